@@ -1,0 +1,56 @@
+// Weak handles to scene objects, components and anything else the scene may destroy.
+// Every tracked thing owns a slot with a generation counter; a handle remembers both and
+// reads as missing once the slot has been released, so a stale handle is never dangling.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vx {
+
+struct SlotRef {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    bool operator==(const SlotRef&) const = default;
+};
+
+// Base of everything a handle can point at. The slot table is process-wide and main-thread only.
+class Tracked {
+public:
+    Tracked();
+    virtual ~Tracked();
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+    SlotRef slot() const { return slot_; }
+    static Tracked* lookup(SlotRef ref);
+
+private:
+    SlotRef slot_;
+};
+
+// Logs that a call went through a missing handle; the call itself is dropped.
+void logMissing(std::string_view what);
+
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(T* target) {  // NOLINT: implicit on purpose, handles are taken from pointers everywhere
+        if (target) ref_ = target->slot();
+    }
+    T* get() const { return static_cast<T*>(Tracked::lookup(ref_)); }
+    // Same as get(), and writes a log line naming the use when the target is gone.
+    T* need(std::string_view what) const {
+        T* target = get();
+        if (!target) logMissing(what);
+        return target;
+    }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { ref_ = {}; }
+    bool operator==(const Handle& other) const { return ref_ == other.ref_; }
+
+private:
+    SlotRef ref_;
+};
+
+}  // namespace vx

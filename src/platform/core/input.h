@@ -1,0 +1,34 @@
+// What the player did this frame, filled in by the backend before World::step and cleared
+// after it. Keys are the few the game reads; the pointer is in screen pixels, origin at the
+// bottom left like the interface layout.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <vector>
+
+namespace vx {
+
+enum class Key { Back, A, Left, Right, Space };
+
+struct PointerEvent {
+    enum class Kind { Press, Release, Move } kind;
+    glm::vec2 position;
+};
+
+class Input {
+public:
+    bool keyDown(Key key) const;
+    void pressKey(Key key) { keysDown_.push_back(key); }
+    void pointer(PointerEvent event) { pointerEvents_.push_back(event); }
+    const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }
+    void clear() {
+        keysDown_.clear();
+        pointerEvents_.clear();
+    }
+
+private:
+    std::vector<Key> keysDown_;
+    std::vector<PointerEvent> pointerEvents_;
+};
+
+}  // namespace vx

@@ -1,0 +1,24 @@
+// The world's seeded random generator. A fixed seed gives a fixed game on every machine:
+// the draws are our own arithmetic on a 64-bit generator, not the standard library's
+// implementation-defined distributions.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed = 1) { reseed(seed); }
+    void reseed(std::uint64_t seed);
+    // A whole number in [min, max); returns min when the range is empty.
+    int range(int min, int maxExclusive);
+    // A real number in [min, max], both bounds included.
+    float range(float min, float maxInclusive);
+    std::uint64_t next();
+
+private:
+    std::uint64_t state_ = 0;
+};
+
+}  // namespace vx
