@@ -1,0 +1,3 @@
+#include "playfield/autoplay.h"
+
+void Autoplay::update() {}
