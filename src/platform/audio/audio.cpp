@@ -49,9 +49,11 @@ void AudioSource::advance(double dt) {
     if (!isPlaying()) return;
     double length = clip ? clip->length() : 0.0;
     time_ += dt;
-    if (time_ < length) return;
+    // Summed frame times drift a hair short (120 frames of 1/60 s < 2 s), hence the nanosecond of slack.
+    if (time_ + 1e-9 < length) return;
     if (loop && length > 0) {
         time_ = std::fmod(time_, length);
+        if (time_ + 1e-9 >= length) time_ = 0;
         return;
     }
     stop();

@@ -56,7 +56,7 @@ void Physics::frame() {
         ++steps;
         step();
     }
-    if (steps == maxStepsPerFrame) accumulator_ = std::min(accumulator_, fixedStep);
+    if (steps == maxStepsPerFrame) accumulator_ = std::fmod(accumulator_, fixedStep);  // drop the backlog
 }
 
 void Physics::step() {

@@ -158,20 +158,21 @@ void Animation::advance(float dt) {
     }
     const std::vector<PositionKey>& keys = clips[playing_].keys;
     time_ += dt;
-    if (time_ >= keys.back().time) {
+    // Summed frame times fall a hair short of a key written as a float (18 frames of 1/60 s < 0.3f).
+    if (time_ + 1e-6 >= keys.back().time) {
         transform().localPosition = keys.back().position;  // exactly the last key, never an interpolated value
         stop();
         return;
     }
     auto next = std::upper_bound(keys.begin(), keys.end(), time_,
-                                 [](float t, const PositionKey& k) { return t < k.time; });
+                                 [](double t, const PositionKey& k) { return t < k.time; });
     if (next == keys.begin()) {
         transform().localPosition = next->position;
         return;
     }
     const PositionKey& a = *(next - 1);
     const PositionKey& b = *next;
-    float f = (time_ - a.time) / (b.time - a.time);
+    auto f = static_cast<float>((time_ - a.time) / (b.time - a.time));
     transform().localPosition = glm::mix(a.position, b.position, f);
 }
 

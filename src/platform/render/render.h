@@ -199,7 +199,7 @@ private:
     friend class RenderClock;
     void advance(float dt);
     int playing_ = -1;  // index into clips
-    float time_ = 0;
+    double time_ = 0;
 };
 
 // Advances animations, particles and trails once a frame in Phase::Animation, on scaled time.
