@@ -1,0 +1,145 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/ui.h"
+
+namespace vx {
+
+namespace {
+
+glm::vec2 screenSize(World& world) {
+    const Screen& screen = world.service<Screen>();
+    return {std::max(screen.width, 1), std::max(screen.height, 1)};
+}
+
+bool isRootCanvas(const GameObject& object) {
+    if (!object.get<Canvas>()) return false;
+    for (Transform* p = object.transform().parent(); p; p = p->parent())
+        if (p->gameObject().get<Canvas>()) return false;
+    return true;
+}
+
+// The size, in its own local units, of the rectangle a child of t is placed against.
+glm::vec2 sizeOf(const Transform* t, World& world) {
+    if (!t) return screenSize(world);
+    const GameObject& object = t->gameObject();
+    if (isRootCanvas(object)) return screenSize(world) / object.get<Canvas>()->scaleFactor();
+    if (const auto* rt = object.get<RectTransform>()) return rt->localSize();
+    return sizeOf(t->parent(), world);
+}
+
+glm::vec2 pivotOf(const Transform* t) {
+    if (!t || isRootCanvas(t->gameObject())) return glm::vec2(0.5f);
+    if (const auto* rt = t->gameObject().get<RectTransform>()) return rt->pivot;
+    return glm::vec2(0.5f);
+}
+
+}  // namespace
+
+// Reaches the private bookkeeping of RectTransform for the layout pass and setScreenPosition.
+struct LayoutPass {
+    // The point anchoredPosition is measured from, in the parent's local frame.
+    static glm::vec2 anchorReference(const RectTransform& rt) {
+        const Transform* parent = rt.transform().parent();
+        glm::vec2 span = sizeOf(parent, rt.world());
+        return span * (glm::mix(rt.anchorMin, rt.anchorMax, rt.pivot) - pivotOf(parent));
+    }
+
+    static void writePosition(RectTransform& rt) {
+        glm::vec2 at = anchorReference(rt) + rt.anchoredPosition;
+        rt.transform().localPosition.x = at.x;
+        rt.transform().localPosition.y = at.y;
+        rt.laidOutAt_ = at;
+    }
+
+    static void adoptMovedTransform(RectTransform& rt) {
+        glm::vec2 local(rt.transform().localPosition);
+        if (local != rt.laidOutAt_) rt.anchoredPosition = local - anchorReference(rt);
+    }
+
+    static void placeInCell(const GridLayoutGroup& grid, RectTransform& rt, int slot) {
+        int columns = std::max(grid.columns, 1);
+        glm::vec2 cell(slot % columns, slot / columns);
+        glm::vec2 corner = grid.padding + cell * (grid.cellSize + grid.spacing);
+        rt.anchorMin = rt.anchorMax = {0.0f, 1.0f};
+        rt.sizeDelta = grid.cellSize;
+        rt.anchoredPosition = {corner.x + rt.pivot.x * grid.cellSize.x,
+                               -(corner.y + (1 - rt.pivot.y) * grid.cellSize.y)};
+    }
+
+    static void fitCanvasToScreen(Canvas& canvas) {
+        Transform& t = canvas.transform();
+        glm::vec2 screen = screenSize(canvas.world());
+        float scale = canvas.scaleFactor();
+        t.setPosition({screen / 2.0f, t.position().z});
+        t.localScale = {scale, scale, 1.0f};
+        if (auto* rt = canvas.gameObject().get<RectTransform>()) {
+            rt->anchorMin = glm::vec2(0.0f);
+            rt->anchorMax = glm::vec2(1.0f);
+            rt->sizeDelta = rt->anchoredPosition = glm::vec2(0.0f);
+            rt->pivot = glm::vec2(0.5f);
+            rt->laidOutAt_ = glm::vec2(t.localPosition);
+        }
+    }
+
+    static void layoutChildren(Transform& parent) {
+        const auto* grid = parent.gameObject().get<GridLayoutGroup>();
+        if (grid && !grid->enabled()) grid = nullptr;
+        int slot = 0;
+        for (int i = 0; i < parent.childCount(); ++i) {
+            Transform& child = *parent.child(i);
+            if (auto* rt = child.gameObject().get<RectTransform>()) {
+                if (grid && child.gameObject().activeSelf())
+                    placeInCell(*grid, *rt, slot++);
+                else
+                    adoptMovedTransform(*rt);
+                writePosition(*rt);
+            }
+            layoutChildren(child);
+        }
+    }
+};
+
+float Canvas::scaleFactor() const {
+    glm::vec2 ratio = screenSize(world()) / referenceResolution;
+    return std::sqrt(ratio.x * ratio.y);
+}
+
+void Canvas::awake() {
+    world().service<UiSystem>();
+    if (!gameObject().get<RectTransform>()) gameObject().add<RectTransform>();
+}
+
+glm::vec2 RectTransform::localSize() const {
+    if (isRootCanvas(gameObject())) return sizeOf(&transform(), world());
+    return sizeOf(transform().parent(), world()) * (anchorMax - anchorMin) + sizeDelta;
+}
+
+Rect RectTransform::rect() const {
+    glm::vec2 size = localSize();
+    glm::mat4 toWorld = transform().localToWorld();
+    glm::vec2 a(toWorld * glm::vec4(-pivot * size, 0.0f, 1.0f));
+    glm::vec2 b(toWorld * glm::vec4((1.0f - pivot) * size, 0.0f, 1.0f));
+    glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+void setScreenPosition(RectTransform& rt, glm::vec2 pixels) {
+    Transform& t = rt.transform();
+    t.setPosition({pixels, t.position().z});
+    LayoutPass::adoptMovedTransform(rt);
+    LayoutPass::writePosition(rt);
+}
+
+glm::vec2 centreOf(const RectTransform& rt) { return rt.rect().centre(); }
+
+void UiSystem::layout() {
+    for (Component* c : world_.allComponents()) {
+        auto* canvas = dynamic_cast<Canvas*>(c);
+        if (!canvas || !isRootCanvas(canvas->gameObject())) continue;
+        LayoutPass::fitCanvasToScreen(*canvas);
+        LayoutPass::layoutChildren(canvas->transform());
+    }
+}
+
+}  // namespace vx
