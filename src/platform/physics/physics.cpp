@@ -97,37 +97,87 @@ void Physics::forgetPairsOf(const Collider& collider) {
 }
 
 void Physics::integrate(float dt) {
+    // Moving bodies never turns or scales a parent, so one parent's linear part serves all its children.
+    const Transform* parent = nullptr;
+    glm::mat3 worldToParent{1.0f};
     for (Rigidbody* body : bodies_) {
         if (body->isKinematic || body->sleeping_ || !body->isActiveAndEnabled()) continue;
         glm::vec3 acceleration = body->pendingForce_ / std::max(body->mass, 1e-6f);
         if (body->useGravity) acceleration += gravity;
         body->pendingForce_ = glm::vec3(0.0f);
         body->velocity += acceleration * dt;
-        body->velocity /= 1.0f + std::max(body->drag, 0.0f) * dt;
+        body->velocity *= 1.0f / (1.0f + std::max(body->drag, 0.0f) * dt);
         if (body->velocity == glm::vec3(0.0f)) continue;
         Transform& t = body->transform();
-        t.setPosition(t.position() + body->velocity * dt);
+        glm::vec3 move = body->velocity * dt;
+        if (!t.parent()) {
+            t.localPosition += move;
+            continue;
+        }
+        if (t.parent() != parent) {
+            parent = t.parent();
+            glm::mat3 linear(parent->localToWorld());
+            worldToParent = linear == glm::mat3(1.0f) ? linear : glm::inverse(linear);
+        }
+        t.localPosition += worldToParent * move;
     }
 }
 
+namespace {
+
+// Where a transform is in the world, reusing the last parent's matrix: the colliders of one
+// parent (the spawned objects) come one after another, and nothing moves while shapes are taken.
+struct PlacementCache {
+    const Transform* parent = nullptr;
+    glm::mat4 parentToWorld{1.0f};
+    glm::vec3 parentScale{1.0f};
+
+    void place(const Transform& t, glm::vec3& position, glm::vec3& scale) {
+        if (!t.parent()) {
+            position = t.localPosition;
+            scale = t.localScale;
+            return;
+        }
+        if (t.parent() != parent) {
+            parent = t.parent();
+            parentToWorld = parent->localToWorld();
+            parentScale = parent->lossyScale();
+        }
+        position = glm::vec3(parentToWorld * glm::vec4(t.localPosition, 1.0f));
+        scale = parentScale * t.localScale;
+    }
+};
+
+}  // namespace
+
 void Physics::collectShapes() {
     shapes_.clear();
+    PlacementCache cache;
+    glm::vec3 sum{0.0f}, sumOfSquares{0.0f};
     for (Collider* c : colliders_) {
         if (!c->isActiveAndEnabled()) continue;
-        const Transform& t = c->transform();
-        glm::vec3 position = t.position();
-        glm::vec3 scale = t.lossyScale();
-        if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-            glm::vec3 center = position + box->center * scale;
-            glm::vec3 half = glm::abs(box->size * scale) * 0.5f;
+        glm::vec3 position, scale;
+        cache.place(c->transform(), position, scale);
+        if (c->kind_ == Collider::Kind::Box) {
+            const auto& box = static_cast<const BoxCollider&>(*c);
+            glm::vec3 center = position + box.center * scale;
+            glm::vec3 half = glm::abs(box.size * scale) * 0.5f;
             shapes_.push_back({center - half, center + half, center, -1.0f, c});
-        } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
-            glm::vec3 center = position + sphere->center * scale;
-            float radius = sphere->radius * largestAxis(scale);
+        } else {
+            const auto& sphere = static_cast<const SphereCollider&>(*c);
+            glm::vec3 center = position + sphere.center * scale;
+            float radius = sphere.radius * largestAxis(scale);
             shapes_.push_back({center - radius, center + radius, center, radius, c});
         }
+        sum += shapes_.back().center;
+        sumOfSquares += shapes_.back().center * shapes_.back().center;
     }
-    std::sort(shapes_.begin(), shapes_.end(), [](const Shape& a, const Shape& b) { return a.min.x < b.min.x; });
+    // Sweep along the axis where the shapes spread most (along the track, in a run).
+    auto n = static_cast<float>(std::max<std::size_t>(shapes_.size(), 1));
+    glm::vec3 spread = sumOfSquares / n - (sum / n) * (sum / n);
+    sweepAxis_ = spread.z >= spread.x && spread.z >= spread.y ? 2 : (spread.y > spread.x ? 1 : 0);
+    std::sort(shapes_.begin(), shapes_.end(),
+              [axis = sweepAxis_](const Shape& a, const Shape& b) { return a.min[axis] < b.min[axis]; });
 }
 
 namespace {
@@ -150,7 +200,7 @@ void Physics::findNewContacts() {
     touchingNext_.clear();
     for (std::size_t i = 0; i < shapes_.size(); ++i) {
         const Shape& a = shapes_[i];
-        for (std::size_t j = i + 1; j < shapes_.size() && shapes_[j].min.x <= a.max.x; ++j) {
+        for (std::size_t j = i + 1; j < shapes_.size() && shapes_[j].min[sweepAxis_] <= a.max[sweepAxis_]; ++j) {
             const Shape& b = shapes_[j];
             Collider* ca = a.collider;
             Collider* cb = b.collider;
@@ -160,12 +210,12 @@ void Physics::findNewContacts() {
             if (!boundsOverlap(a.min, a.max, b.min, b.max)) continue;
             bool touching = true;
             if (a.radius >= 0 && b.radius >= 0) {
-                glm::vec3 d = a.sphereCenter - b.sphereCenter;
+                glm::vec3 d = a.center - b.center;
                 touching = glm::dot(d, d) <= (a.radius + b.radius) * (a.radius + b.radius);
             } else if (a.radius >= 0) {
-                touching = boxTouchesSphere(b.min, b.max, a.sphereCenter, a.radius);
+                touching = boxTouchesSphere(b.min, b.max, a.center, a.radius);
             } else if (b.radius >= 0) {
-                touching = boxTouchesSphere(a.min, a.max, b.sphereCenter, b.radius);
+                touching = boxTouchesSphere(a.min, a.max, b.center, b.radius);
             }
             if (!touching) continue;
             std::uint64_t key = pairKey(ca->id_, cb->id_);

@@ -50,6 +50,8 @@ public:
     bool isTrigger = false;
 
 protected:
+    enum class Kind { Box, Sphere };
+    explicit Collider(Kind kind) : kind_(kind) {}
     void awake() override;
     void onDisable() override;
     void onDestroy() override;
@@ -57,6 +59,7 @@ protected:
 private:
     friend class Physics;
     friend class Rigidbody;
+    Kind kind_;  // lets the step read the shape without a dynamic cast per collider
     std::uint32_t id_ = 0;
     Rigidbody* body_ = nullptr;  // a body on the same object, kept up to date by Physics
 };
@@ -64,6 +67,7 @@ private:
 class BoxCollider final : public Collider {
     VX_COMPONENT(BoxCollider)
 public:
+    BoxCollider() : Collider(Kind::Box) {}
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
 };
@@ -71,6 +75,7 @@ public:
 class SphereCollider final : public Collider {
     VX_COMPONENT(SphereCollider)
 public:
+    SphereCollider() : Collider(Kind::Sphere) {}
     glm::vec3 center{0.0f};
     float radius = 0.5f;  // scaled by the largest axis of the lossy scale
 };
@@ -93,7 +98,7 @@ private:
     // A collider's world shape for one step: its bounds, plus the sphere when it is one.
     struct Shape {
         glm::vec3 min, max;
-        glm::vec3 sphereCenter;
+        glm::vec3 center;
         float radius;  // < 0: a box
         Collider* collider;
     };
@@ -118,7 +123,8 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
     // Scratch buffers reused by every step, so a step allocates nothing once warmed up.
-    std::vector<Shape> shapes_;
+    std::vector<Shape> shapes_;  // sorted along sweepAxis_
+    int sweepAxis_ = 0;
     std::vector<std::uint64_t> touching_, touchingNext_;  // sorted pair keys
     std::vector<Contact> contacts_, delivering_;
 };
