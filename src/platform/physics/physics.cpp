@@ -49,18 +49,19 @@ Physics::Physics(World& world) : world_(world) {
 }
 
 void Physics::frame() {
+    const double dt = std::max(fixedStep, 1e-4);  // a zero step would never catch up
     accumulator_ += world_.deltaTime();
     int steps = 0;
-    while (accumulator_ + 1e-9 >= fixedStep && steps < maxStepsPerFrame) {
-        accumulator_ -= fixedStep;
+    while (accumulator_ + 1e-9 >= dt && steps < maxStepsPerFrame) {
+        accumulator_ -= dt;
         ++steps;
-        step();
+        step(static_cast<float>(dt));
     }
-    if (steps == maxStepsPerFrame) accumulator_ = std::fmod(accumulator_, fixedStep);  // drop the backlog
+    if (steps == maxStepsPerFrame) accumulator_ = std::fmod(accumulator_, dt);  // drop the backlog
 }
 
-void Physics::step() {
-    integrate(static_cast<float>(fixedStep));
+void Physics::step(float dt) {
+    integrate(dt);
     collectShapes();
     findNewContacts();
     deliverContacts();

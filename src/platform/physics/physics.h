@@ -88,9 +88,6 @@ public:
     int maxStepsPerFrame = 8;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
-    // One fixed step: integrate bodies, find the pairs that began to overlap, deliver them.
-    void step();
-
 private:
     friend class Rigidbody;
     friend class Collider;
@@ -107,6 +104,8 @@ private:
     };
 
     void frame();
+    // One fixed step: integrate bodies, find the pairs that began to overlap, deliver them.
+    void step(float dt);
     void addBody(Rigidbody& body);
     void removeBody(Rigidbody& body);
     void addCollider(Collider& collider);
