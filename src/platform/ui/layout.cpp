@@ -78,7 +78,6 @@ struct LayoutPass {
             rt->anchorMax = glm::vec2(1.0f);
             rt->sizeDelta = rt->anchoredPosition = glm::vec2(0.0f);
             rt->pivot = glm::vec2(0.5f);
-            rt->laidOutAt_ = glm::vec2(t.localPosition);
         }
     }
 
@@ -106,8 +105,12 @@ float Canvas::scaleFactor() const {
 }
 
 void Canvas::awake() {
-    world().service<UiSystem>();
-    if (!gameObject().get<RectTransform>()) gameObject().add<RectTransform>();
+    world().service<UiSystem>().canvases_.push_back(this);
+    if (gameObject().get<RectTransform>()) return;
+    auto& rt = gameObject().add<RectTransform>();
+    rt.anchorMin = glm::vec2(0.0f);
+    rt.anchorMax = glm::vec2(1.0f);
+    rt.sizeDelta = glm::vec2(0.0f);
 }
 
 glm::vec2 RectTransform::localSize() const {
@@ -133,10 +136,16 @@ void setScreenPosition(RectTransform& rt, glm::vec2 pixels) {
 
 glm::vec2 centreOf(const RectTransform& rt) { return rt.rect().centre(); }
 
+std::vector<Canvas*> UiSystem::rootCanvases() {
+    std::erase_if(canvases_, [](const Handle<Canvas>& canvas) { return !canvas; });
+    std::vector<Canvas*> roots;
+    for (const Handle<Canvas>& canvas : canvases_)
+        if (isRootCanvas(canvas.get()->gameObject())) roots.push_back(canvas.get());
+    return roots;
+}
+
 void UiSystem::layout() {
-    for (Component* c : world_.allComponents()) {
-        auto* canvas = dynamic_cast<Canvas*>(c);
-        if (!canvas || !isRootCanvas(canvas->gameObject())) continue;
+    for (Canvas* canvas : rootCanvases()) {
         LayoutPass::fitCanvasToScreen(*canvas);
         LayoutPass::layoutChildren(canvas->transform());
     }

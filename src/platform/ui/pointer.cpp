@@ -33,12 +33,6 @@ void collect(Transform& t, int sortingOrder, std::vector<DrawItem>& out) {
     for (int i = 0; i < t.childCount(); ++i) collect(*t.child(i), sortingOrder, out);
 }
 
-bool underAnotherCanvas(const GameObject& object) {
-    for (Transform* p = object.transform().parent(); p; p = p->parent())
-        if (p->gameObject().get<Canvas>()) return true;
-    return false;
-}
-
 }  // namespace
 
 UiSystem::UiSystem(World& world) : world_(world) {
@@ -50,11 +44,10 @@ UiSystem::UiSystem(World& world) : world_(world) {
     world.addSystem(Phase::Late, [this] { layout(); });
 }
 
-std::vector<GameObject*> UiSystem::drawOrder() const {
+std::vector<GameObject*> UiSystem::drawOrder() {
     std::vector<DrawItem> items;
-    for (Component* c : world_.allComponents())
-        if (auto* canvas = dynamic_cast<Canvas*>(c); canvas && !underAnotherCanvas(canvas->gameObject()))
-            collect(canvas->transform(), canvas->sortingOrder, items);
+    for (Canvas* canvas : rootCanvases())
+        if (canvas->enabled()) collect(canvas->transform(), canvas->sortingOrder, items);
     std::stable_sort(items.begin(), items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
     std::vector<GameObject*> order;
@@ -63,14 +56,14 @@ std::vector<GameObject*> UiSystem::drawOrder() const {
     return order;
 }
 
-GameObject* UiSystem::hitAt(glm::vec2 pixels) const {
+GameObject* UiSystem::hitAt(glm::vec2 pixels) {
     std::vector<GameObject*> order = drawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (isRaycastTarget(**it) && (*it)->get<RectTransform>()->rect().contains(pixels)) return *it;
     return nullptr;
 }
 
-Button* UiSystem::buttonAt(glm::vec2 pixels) const {
+Button* UiSystem::buttonAt(glm::vec2 pixels) {
     for (GameObject* hit = hitAt(pixels); hit;) {
         if (auto* button = hit->get<Button>(); button && button->enabled()) return button;
         Transform* parent = hit->transform().parent();

@@ -21,7 +21,8 @@ namespace vx {
 // A rectangle in screen pixels, origin bottom-left.
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
-    bool contains(glm::vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    // Half-open, so a rectangle scaled to nothing contains no point.
+    bool contains(glm::vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     glm::vec2 centre() const { return {x + width / 2, y + height / 2}; }
     bool operator==(const Rect&) const = default;
 };
@@ -30,7 +31,7 @@ struct Rect {
 // canvas scales them by the geometric mean of the width and height ratios (a "match 0.5" blend),
 // so 540 x 960 gives 0.5 and a wider or taller screen is scaled between its two ratios.
 // A canvas under another canvas is laid out as an ordinary element; its sortingOrder still
-// decides when its subtree is drawn.
+// decides when its subtree is drawn. A canvas without a RectTransform gets one filling its parent.
 class Canvas final : public Component {
     VX_COMPONENT(Canvas)
 public:
@@ -182,25 +183,28 @@ public:
 
     void layout();
     // Every object under a canvas that is active, back to front: canvases by sortingOrder (then
-    // creation order), inside one canvas parents before children, earlier siblings first.
-    std::vector<GameObject*> drawOrder() const;
+    // the order they woke in), inside one canvas parents before children, earlier siblings first.
+    std::vector<GameObject*> drawOrder();
     // The button that a press at this point reaches, if any: the topmost raycast target there,
     // then the nearest enabled Button on it or its ancestors.
-    Button* buttonAt(glm::vec2 pixels) const;
+    Button* buttonAt(glm::vec2 pixels);
     // The topmost raycast-target object at this point.
-    GameObject* hitAt(glm::vec2 pixels) const;
+    GameObject* hitAt(glm::vec2 pixels);
 
 private:
+    friend class Canvas;
     struct Tween {
         Handle<GameObject> object;
         glm::vec3 from, add;
         double start, seconds;
     };
     friend void tweenScale(GameObject&, glm::vec3, float);
+    std::vector<Canvas*> rootCanvases();
     void handlePointer();
     void runTweens();
 
     World& world_;
+    std::vector<Handle<Canvas>> canvases_;  // in the order they woke
     Handle<Button> pressed_;
     bool pressing_ = false;
     std::vector<Tween> tweens_;
