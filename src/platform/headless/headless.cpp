@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/screen.h"
 #include "platform/headless/headless.h"
 
 namespace vx {
@@ -29,6 +30,7 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
     auto os = std::make_unique<HeadlessOs>();
     os_ = os.get();
     world_.provide<Os>(std::move(os));
+    world_.service<Screen>();
 }
 
 void Headless::step() {

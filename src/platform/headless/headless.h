@@ -21,7 +21,7 @@ struct HeadlessOptions {
     double frameTime = 1.0 / 60;
 };
 
-// Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os.
+// Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os, Screen.
 class Headless {
 public:
     explicit Headless(HeadlessOptions options = {});

@@ -1,5 +1,5 @@
 // The key-value preference store: integers and strings under string keys, kept between launches.
-// Main thread only; every call completes before it returns (a write is committed to disk by then),
+// Main thread only; every call completes before it returns (a write is committed by then),
 // so a process killed at any moment keeps every value whose write had returned.
 #pragma once
 

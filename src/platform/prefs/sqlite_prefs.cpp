@@ -89,8 +89,9 @@ struct SqlitePrefs::Db {
     int query(const char* sql, std::vector<std::string>* rows = nullptr) {
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            if (rows) rows->push_back(columnText(stmt, 0));
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                if (rows) rows->push_back(columnText(stmt, 0));
         sqlite3_finalize(stmt);
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
@@ -100,14 +101,7 @@ struct SqlitePrefs::Db {
         if (rc != SQLITE_OK) return fail(rc);
         sqlite3_busy_timeout(handle, 2000);
         if (!inMemory) {
-            std::vector<std::string> mode;
-            if ((rc = query("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
-            if (mode.empty() || mode[0] != "wal") {
-                error = "the journal cannot be switched to WAL";
-                return OpenFailure::Unavailable;
-            }
-            // FULL: a committed write survives a power cut too, not only a killed process.
-            if ((rc = query("PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(rc);
+            // Looked at before anything is written, so a file moved aside stays as it was found.
             std::vector<std::string> check;
             if ((rc = query("PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc);
             if (check.empty() || check[0] != "ok") {
@@ -115,6 +109,16 @@ struct SqlitePrefs::Db {
                 return OpenFailure::NotAStore;
             }
             if (OpenFailure schema = checkSchema(); schema != OpenFailure::None) return schema;
+            std::vector<std::string> mode;
+            if ((rc = query("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
+            if (mode.empty() || mode[0] != "wal") {
+                error = "the journal cannot be switched to WAL";
+                return OpenFailure::Unavailable;
+            }
+            // NORMAL: a commit is in the journal when the call returns, so a killed process loses
+            // nothing; only a power cut may lose the latest writes (never the file). FULL would add
+            // a disk sync to every write, a hitch on the main thread each time a gem is counted.
+            if ((rc = query("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
         }
         if ((rc = query(kCreateTable)) != SQLITE_OK) return fail(rc);
         return prepareAll();
