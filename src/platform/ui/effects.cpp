@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/ui.h"
 
@@ -14,8 +15,7 @@ void ShineEffect::update() {
     if (!playing || speed <= 0) return;
     double sweep = 1.0 / speed;
     elapsed_ += world().unscaledDeltaTime();
-    double cycle = sweep + std::max(loopDelay, 0.0f);
-    while (elapsed_ >= cycle) elapsed_ -= cycle;
+    elapsed_ = std::fmod(elapsed_, sweep + std::max(loopDelay, 0.0f));
     position = static_cast<float>(std::min(elapsed_ / sweep, 1.0));
 }
 

@@ -73,6 +73,8 @@ Button* UiSystem::buttonAt(glm::vec2 pixels) {
 }
 
 void UiSystem::handlePointer() {
+    // A button hidden or disabled while held loses the press, even if it is back by the release.
+    if (Button* held = pressed_.get(); held && !held->isActiveAndEnabled()) pressed_.reset();
     for (const PointerEvent& event : world_.input().pointerEvents()) {
         if (event.kind == PointerEvent::Kind::Press) {
             pressed_ = buttonAt(event.position);

@@ -30,6 +30,8 @@ struct Rect {
 // The root of a tree of interface objects. Layouts are authored for a 1080 x 1920 screen; the
 // canvas scales them by the geometric mean of the width and height ratios (a "match 0.5" blend),
 // so 540 x 960 gives 0.5 and a wider or taller screen is scaled between its two ratios.
+// Layout puts a root canvas's transform at the screen centre with the scale as its local scale,
+// so local units below it are reference units and a scaled element's rect and hit area shrink.
 // A canvas under another canvas is laid out as an ordinary element; its sortingOrder still
 // decides when its subtree is drawn. A canvas without a RectTransform gets one filling its parent.
 class Canvas final : public Component {
@@ -54,7 +56,8 @@ protected:
 // layout writes the transform's local position from anchoredPosition, except that a transform
 // moved by someone else since the last layout (an element starts at local (0, 0)) keeps its
 // place: its anchoredPosition is re-derived from it first. So either moving the transform or
-// setting anchoredPosition moves the element; a grid layout overrides both for its children.
+// setting anchoredPosition moves the element (the moved transform wins when both changed);
+// a grid layout overrides both for its children.
 class RectTransform final : public Component {
     VX_COMPONENT(RectTransform)
 public:

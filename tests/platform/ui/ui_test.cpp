@@ -260,6 +260,15 @@ TEST_F(UiTest, ClickNeedsPressAndReleaseOverTheSameButton) {
     release(onLeft);  // a press held over several frames
     frame();
     EXPECT_EQ(clicks, std::vector<std::string>{"left"});
+
+    press(onRight);
+    frame();
+    right.gameObject().setActive(false);
+    frame();
+    right.gameObject().setActive(true);
+    release(onRight);  // the button went away while held
+    frame();
+    EXPECT_EQ(clicks, std::vector<std::string>{"left"});
 }
 
 TEST_F(UiTest, ClickListenersAddAndRemoveAll) {
