@@ -7,12 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/core/scene.h"
-
-namespace vx {
-class AudioSource;
-struct AudioClip;
-}  // namespace vx
 
 class AudioManager final : public vx::Component {
     VX_COMPONENT(AudioManager)
@@ -44,4 +40,7 @@ protected:
 
 private:
     vx::Routine Backgroundmusic_playing_sequencely();
+    // The track is not over while it plays or while the run holds it (continue, pause, exit dialog).
+    bool musicHeld() const;
+    bool orderIsValid() const;
 };

@@ -10,11 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/core/scene.h"
-
-namespace vx {
-class SpriteRenderer;
-class Material;
-}  // namespace vx
+#include "platform/render/render.h"
 
 class GameBGHandler final : public vx::Component {
     VX_COMPONENT(GameBGHandler)
@@ -41,6 +37,9 @@ protected:
     void awake() override;
     void start() override;
     void update() override;
+
+private:
+    std::shared_ptr<const vx::Sprite> picture(int n) const;
 };
 
 class Background final : public vx::Component {

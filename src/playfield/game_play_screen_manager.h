@@ -5,13 +5,10 @@
 #include <memory>
 
 #include "platform/core/scene.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
-namespace vx {
-class Image;
-class Text;
-class Animation;
-struct Sprite;
-}  // namespace vx
+class GameManager;
 
 class GamePlayScreenManager final : public vx::Component {
     VX_COMPONENT(GamePlayScreenManager)
@@ -33,4 +30,7 @@ public:
 
 protected:
     void start() override;
+
+private:
+    void toggleOverlay(GameManager& game);
 };

@@ -6,10 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/scene.h"
-
-namespace vx {
-class Rigidbody;
-}
+#include "platform/physics/physics.h"
 
 class ObstacleMovement final : public vx::Component {
     VX_COMPONENT(ObstacleMovement)

@@ -10,15 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/core/scene.h"
-
-namespace vx {
-class Mesh;
-class Material;
-class MeshFilter;
-class MeshRenderer;
-class TrailRenderer;
-class ParticleRenderer;
-}  // namespace vx
+#include "platform/render/render.h"
 
 class PlayerManager final : public vx::Component {
     VX_COMPONENT(PlayerManager)
@@ -38,11 +30,19 @@ public:
 
     void Enable_Player();
     void Particle_enable();
-    bool alive() const;
+    bool alive() const;  // its collider is on: it can touch obstacles
 
     const vx::Operations& operations() const override;
 
 protected:
     void start() override;
     void onTriggerEnter(vx::GameObject& other) override;
+
+private:
+    void showRipple();
+    void scorePoint(vx::GameObject& obstacle);
+    void tint(glm::vec4 colour);
+    void die();
+    void setVisible(bool visible);
+    void showBurst();
 };

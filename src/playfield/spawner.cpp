@@ -5,7 +5,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <spdlog/spdlog.h>
 
+#include "flow/game_manager.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
 
 void Spawner::awake() { inst = this; }
 
@@ -50,7 +52,8 @@ void Spawner::Spawn() {
     const std::array<int, 3> templateList{randomObst1, randomObst2, randomObst3};
     ChooseColors();
     const std::array<int, 3> colourList{randomCol1, randomCol2, randomCol3};
-    (void)colourList;
+    const GameManager* game = GameManager::inst.need("GameManager.inst");
+    const bool tinted = game && !game->modeIsNormal;
     for (std::size_t j = 0; j < spawnPositions.size(); ++j) {
         vx::GameObject* point = spawnPositions[j].need("Spawner spawn point");
         if (!point) continue;
@@ -58,6 +61,9 @@ void Spawner::Spawn() {
                                                    point->transform().position(), glm::quat(1, 0, 0, 0));
         copy.transform().setParent(&transform());
         lastWave[j] = copy.tag;
+        if (tinted)
+            if (auto* renderer = copy.getInChildren<vx::MeshRenderer>())
+                renderer->material().color = colors[static_cast<std::size_t>(colourList[j])];
     }
 
     float shorter = timeBetweenSpawns - timeReduce;
