@@ -82,6 +82,7 @@ struct LoadCase {
     AdState after;
     const char* event;  // nullptr: the kind raises none
 };
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadAfterDelay : public FrameClockAds, public ::testing::WithParamInterface<LoadCase> {};
 

@@ -11,6 +11,7 @@ struct UrlCase {
     const char* url;
     bool opens;
 };
+void PrintTo(const UrlCase& c, std::ostream* out) { *out << (c.opens ? "opens" : "refused"); }
 
 class OpenUrl : public ::testing::TestWithParam<UrlCase> {};
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"javascript:alert(1)", false}, UrlCase{"file:///etc/passwd", false},
                       UrlCase{"intent://scan/#Intent;end", false}, UrlCase{"ftp://velorix.example", false},
                       UrlCase{"velorix.example/no-scheme", false}, UrlCase{"", false},
-                      UrlCase{"https://velorix.example/\n; rm -rf ~", false}, UrlCase{"xhttps://velorix.example", false}));
+                      UrlCase{"https://velorix.example/\n; rm -rf ~", false}, UrlCase{"xhttps://velorix.example", false}),
+    [](const auto& info) { return (info.param.opens ? "Opens" : "Refuses") + std::to_string(info.index); });
 
 TEST(HeadlessOs, RecordsSharesAndInstallQuestionsInOrder) {
     HeadlessOs os;

@@ -38,11 +38,12 @@ void writeFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string integrityCheck(const fs::path& path) {
+// The first column of the first row of a statement run on the file by a connection of its own.
+std::string ask(const fs::path& path, const char* sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::string result = "no answer";
-    sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** values, char**) {
+    sqlite3_exec(db, sql, [](void* out, int, char** values, char**) {
         *static_cast<std::string*>(out) = values[0] ? values[0] : "";
         return 0;
     }, &result, nullptr);
@@ -62,6 +63,7 @@ struct StoreCase {
     const char* name;
     std::function<std::unique_ptr<Prefs>(const fs::path& dir)> open;
 };
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
 
 class EveryStore : public ::testing::TestWithParam<StoreCase> {
 protected:
@@ -125,6 +127,7 @@ TEST(SqlitePrefs, ValuesSurviveClosingAndReopening) {
         store.setInt("Removed", 1);
         store.remove("Removed");
     }
+    EXPECT_EQ(ask(file, "PRAGMA journal_mode"), "wal");
     SqlitePrefs reopened(file);
     EXPECT_EQ(reopened.getInt("HighScore"), 35);
     EXPECT_EQ(reopened.getString("SelectedBall"), "4");
@@ -175,7 +178,7 @@ TEST(SqlitePrefs, AKilledWriterLosesNothingThatWasWritten) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_GE(last, 150);
 
-    EXPECT_EQ(integrityCheck(file), "ok");
+    EXPECT_EQ(ask(file, "PRAGMA integrity_check"), "ok");
     SqlitePrefs store(file);
     EXPECT_TRUE(store.movedAside().empty());
     for (int i = 0; i <= last; ++i) {
@@ -189,6 +192,7 @@ struct DamagedCase {
     const char* name;
     std::function<void(const fs::path& file)> damage;
 };
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedStore : public ::testing::TestWithParam<DamagedCase> {};
 
