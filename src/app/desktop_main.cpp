@@ -1,0 +1,47 @@
+// velorix: the game in a desktop window.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <SDL2/SDL.h>
+#include <spdlog/spdlog.h>
+
+#include "platform/desktop/desktop.h"
+#include "platform/os/os.h"
+
+int main(int argc, char** argv) {
+    vx::desktop::Options options;
+    CLI::App app{"Velorix: roll, match your shape, survive."};
+    app.set_version_flag("--version", vx::AppIdentity{}.version);
+    app.add_option("--data-dir", options.dataDir, "Folder for the player's data (default: the system's per-user folder)");
+    std::string size;
+    app.add_option("--size", size, "Window size in points, WxH (default: the last one, or 540x960)");
+    app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
+    app.add_flag("--mute", options.mute, "No sound at all");
+    app.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    app.add_flag("--autoplay", options.autoplay, "The game plays itself; adverts close by themselves");
+    app.add_flag("--vsync", options.vsync, "Wait for the display's refresh instead of the game's frame cap");
+    auto* frames = app.add_option("--frames", options.frames,
+                                  "Run this many fixed 1/60 s frames as fast as possible, report the speed, exit")
+                       ->check(CLI::PositiveNumber);
+    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file")->needs(frames);
+    CLI11_PARSE(app, argc, argv);
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 100 || h < 100 ||
+            w > 10000 || h > 10000) {
+            std::fprintf(stderr, "--size: expected WxH, for example 540x960\n");
+            return 2;
+        }
+        options.size = glm::ivec2(w, h);
+    }
+    try {
+        return vx::desktop::run(options);
+    } catch (const std::exception& e) {
+        spdlog::critical("{}", e.what());
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velorix", e.what(), nullptr);
+        return 1;
+    }
+}
