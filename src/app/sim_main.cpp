@@ -1,0 +1,51 @@
+// velorix-sim: the game on the headless backend, driven by a script or standard input.
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "console/console.h"
+#include "console/playfield_console.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Runs Velorix headless, reading console commands from SCRIPT or standard input."};
+    vx::HeadlessOptions options;
+    std::string prefsFile, script;
+    cli.add_option("--seed", options.seed, "random seed")->capture_default_str();
+    cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory)");
+    cli.add_option("--data-dir", options.dataDir, "the app's persistent data folder");
+    cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    cli.add_option("SCRIPT", script, "command script (default: standard input)");
+    bool autoplay = false;
+    double seconds = 60;
+    cli.add_flag("--autoplay", autoplay, "play by itself from the home screen, restarting after each game over");
+    cli.add_option("--seconds", seconds, "with --autoplay: seconds of game time to play")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = cli.exit(e);
+        return status == 0 ? 0 : 2;
+    }
+    if (!prefsFile.empty()) options.prefsFile = prefsFile;
+
+    if (autoplay) {
+        vx::console::Session session(options);
+        std::cout << vx::console::runAutoplay(session, seconds).line() << "\n";
+        return 0;
+    }
+
+    std::ifstream file;
+    if (!script.empty()) {
+        file.open(script);
+        if (!file) {
+            std::cerr << "cannot read " << script << "\n";
+            return 2;
+        }
+    }
+    vx::console::Session session(options);
+    return session.run(script.empty() ? std::cin : file, std::cout, std::cerr);
+}

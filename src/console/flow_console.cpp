@@ -1,0 +1,113 @@
+// The flow's commands and dump members: the run's counters, which screens are up, the toast,
+// the countdown, the main canvas order and the adverts.
+#include "ads/ads_manager.h"
+#include "console/console.h"
+#include "flow/countdowntimer.h"
+#include "flow/game_manager.h"
+#include "flow/score_gemes_increment_manager.h"
+#include "flow/tostscript.h"
+#include "platform/ui/ui.h"
+
+namespace vx::console {
+namespace {
+
+Score_Gemes_Increment_Manager& counters() {
+    auto* c = Score_Gemes_Increment_Manager::Inst.get();
+    if (!c) throw ExpectationFailed("no live Score_Gemes_Increment_Manager");
+    return *c;
+}
+
+bool live(const Handle<GameObject>& handle) { return static_cast<bool>(handle); }
+
+Json screens(World&) {
+    Json out = Json::object();
+    GameManager* game = GameManager::inst.get();
+    auto add = [&](const char* name, Handle<GameObject> GameManager::* handle) {
+        out[name] = game && live(game->*handle);
+    };
+    add("startPanel", &GameManager::startPanel);
+    add("gamepanel", &GameManager::gamepanel);
+    add("continuepanel", &GameManager::continuepanel);
+    add("endPanel", &GameManager::endPanel);
+    add("settingpanel", &GameManager::settingpanel);
+    add("moreGamePanel", &GameManager::moreGamePanel);
+    add("shopscreenpanel", &GameManager::shopscreenpanel);
+    add("exitpanel", &GameManager::exitpanel);
+    add("Toast", &GameManager::Toast);
+    add("pausebtnoverlaypanel", &GameManager::pausebtnoverlaypanel);
+    GameObject* splash = game ? game->splashScreen.get() : nullptr;
+    out["splash"] = splash && splash->activeInHierarchy();
+    return out;
+}
+
+Json activeFlag(Handle<GameObject> GameManager::* handle) {
+    GameManager* game = GameManager::inst.get();
+    GameObject* object = game ? (game->*handle).get() : nullptr;
+    return object && object->activeInHierarchy();
+}
+
+Json toastText(World&) {
+    GameManager* game = GameManager::inst.get();
+    Tostscript* toast = Tostscript::Instance.get();
+    if (!game || !game->Toast || !toast) return nullptr;
+    Text* text = toast->toastText.get();
+    return text ? Json(text->text) : Json(nullptr);
+}
+
+Json mainCanvas(World&) {
+    Json names = Json::array();
+    GameManager* game = GameManager::inst.get();
+    GameObject* canvas = game ? game->maincanvas.get() : nullptr;
+    if (!canvas) return names;
+    for (int i = 0; i < canvas->transform().childCount(); ++i) names.push_back(canvas->transform().child(i)->gameObject().name);
+    return names;
+}
+
+Json adverts(World& world) {
+    Json out = Json::object();
+    auto* network = world.find<AdNetwork>();
+    for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded, AdKind::Banner})
+        out[std::string(adKindName(kind))] = network ? std::string(adStateName(network->state(kind))) : "none";
+    AdsManager* manager = AdsManager::inst.get();
+    out["interstitalType"] = manager ? manager->interstitalType : "";
+    out["rewardType"] = manager ? manager->rewardType : "";
+    return out;
+}
+
+}  // namespace
+
+void registerFlowConsole() {
+    registerCommand("set score", [](Session&, const Args& args) {
+        expectArgs(args, 1, "set score N");
+        counters().score = parseInt(args[0]);
+    });
+    registerCommand("set gems", [](Session&, const Args& args) {
+        expectArgs(args, 1, "set gems N");
+        counters().setGemes(parseInt(args[0]));
+    });
+
+    addDumpMember("screens", screens);
+    addDumpMember("fog", [](World&) { return activeFlag(&GameManager::Fog); });
+    addDumpMember("backgroundParticle", [](World&) { return activeFlag(&GameManager::backgroundParticle); });
+    addDumpMember("score", [](World&) {
+        auto* c = Score_Gemes_Increment_Manager::Inst.get();
+        return c ? Json(c->score) : Json(nullptr);
+    });
+    addDumpMember("currentlevelgemes", [](World&) {
+        auto* c = Score_Gemes_Increment_Manager::Inst.get();
+        return c ? Json(c->currentlevelgemes) : Json(nullptr);
+    });
+    addDumpMember("gems", [](World&) {
+        auto* c = Score_Gemes_Increment_Manager::Inst.get();
+        return c ? Json(c->Gemes()) : Json(nullptr);
+    });
+    addDumpMember("toast", toastText);
+    addDumpMember("countdown", [](World&) {
+        auto* countdown = Countdowntimer::inst.get();
+        return countdown ? Json(countdown->timeleft) : Json(nullptr);
+    });
+    addDumpMember("mainCanvas", mainCanvas);
+    addDumpMember("ads", adverts);
+}
+
+}  // namespace vx::console
