@@ -8,6 +8,7 @@
 #include "flow/tostscript.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "shop/shop_screen_manager.h"
 
 const vx::Operations& AdsManager::operations() const {
     static const vx::Operations ops = [] {
@@ -174,7 +175,8 @@ void AdsManager::Next_screen_after_rewardvideo() {
         if (auto* game = GameManager::inst.need("GameManager.inst")) game->Instantiate_Tost();
         if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show("REWARD!\n+10 Gems Added");
     }
-    if (rewardType == "Ballskinbuy") vx::logMissing("ShopScreenManager.inst");
+    if (rewardType == "Ballskinbuy")
+        if (auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst")) shop->Unlockskin();
 }
 
 void AdsManager::HandleRewardVideoClosed() {

@@ -4,7 +4,6 @@
 
 #include "ads/ads_manager.h"
 #include "audio/audio_manager.h"
-#include "content/art.h"
 #include "content/flow_screens.h"
 #include "content/game.h"
 #include "content/music.h"
@@ -30,7 +29,6 @@ void setScreens(GameManager& game) {
     game.gameoverscreen = &gameOverScreen();
     game.settingScreen = &settingScreen();
     game.exitScreen = &exitScreen();
-    for (int n = 0; n < vx::art::skinCount(); ++n) game.texturelist.push_back(vx::art::skin(n));
 }
 
 // Fog and the drifting background particles: both off until a run starts.
@@ -118,6 +116,8 @@ void buildScene(vx::World& world) {
         auto& game = world.create("GameManager").add<GameManager>();
         setScreens(game);
         buildAtmosphere(world, game);
+
+        // The shop sets the controller's shopscreen template and the ball skins (texturelist).
 
         // The play field goes here: the spawner, the ball, the track, the kill zone, the camera
         // and the backdrop, with the game screen and pause overlay templates. Its builder sets

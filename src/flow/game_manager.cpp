@@ -17,6 +17,7 @@
 #include "playfield/game_play_screen_manager.h"
 #include "playfield/player_manager.h"
 #include "playfield/spawner.h"
+#include "shop/shop_screen_manager.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void GameManager::handleBackKey() {
         }
         world().destroy(*exitpanel.get());
     } else if (shopscreenpanel) {
-        vx::logMissing("ShopScreenManager.inst");
+        if (auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst")) shop->Back_btn();
     } else {
         world().setTimeScale(0);
         if (auto* dialog = createScreen(exitScreen, "GameManager.exitScreen")) exitpanel = dialog;
