@@ -43,6 +43,9 @@ void PlayerManager::start() {
 }
 
 void PlayerManager::onTriggerEnter(vx::GameObject& other) {
+    // A continue clears the track and brings the ball back in the same frame: the obstacle it
+    // died on is still there, on its way out, and must not kill it a second time.
+    if (other.destroyRequested()) return;
     ++collisioncount;
     if (other.tag == "Ground" && collisioncount > 1) showRipple();
     if (!hasShapeTag(other)) return;
