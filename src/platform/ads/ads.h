@@ -190,7 +190,7 @@ private:
 
     Slot& slot(AdKind kind) { return slots_[static_cast<int>(kind)]; }
     const Slot& slot(AdKind kind) const { return slots_[static_cast<int>(kind)]; }
-    void load(AdKind kind);
+    void load(AdKind kind, std::string_view unitId);
     void show(AdKind kind);
     void hideBanner(bool hidden);
     void reset(AdKind kind);

@@ -27,7 +27,7 @@ std::optional<AdKind> adKindNamed(std::string_view name) {
 class SimulatedAdNetwork::Banner final : public BannerAd {
 public:
     explicit Banner(SimulatedAdNetwork& network) : network_(network) {}
-    void load(const AdRequest&) override { network_.load(AdKind::Banner); }
+    void load(const AdRequest&) override { network_.load(AdKind::Banner, unitId); }
     void show() override { network_.hideBanner(false); }
     void hide() override { network_.hideBanner(true); }
     float heightInPixels() const override {
@@ -38,7 +38,6 @@ public:
 
     std::string unitId;
     AdSize size;
-    AdPosition position = AdPosition::Bottom;
 
 private:
     SimulatedAdNetwork& network_;
@@ -47,7 +46,7 @@ private:
 class SimulatedAdNetwork::Interstitial final : public InterstitialAd {
 public:
     explicit Interstitial(SimulatedAdNetwork& network) : network_(network) {}
-    void load(const AdRequest&) override { network_.load(AdKind::Interstitial); }
+    void load(const AdRequest&) override { network_.load(AdKind::Interstitial, unitId); }
     bool isLoaded() const override { return network_.state(AdKind::Interstitial) == AdState::Loaded; }
     void show() override { network_.show(AdKind::Interstitial); }
     void destroy() override { network_.reset(AdKind::Interstitial); }
@@ -67,7 +66,7 @@ public:
     explicit Rewarded(SimulatedAdNetwork& network) : network_(network) {}
     void load(const AdRequest&, std::string unit) override {
         unitId = std::move(unit);
-        network_.load(AdKind::Rewarded);
+        network_.load(AdKind::Rewarded, unitId);
     }
     bool isLoaded() const override { return network_.state(AdKind::Rewarded) == AdState::Loaded; }
     void show() override { network_.show(AdKind::Rewarded); }
@@ -104,11 +103,11 @@ void SimulatedAdNetwork::initialize(std::function<void()> onInitialized) {
     schedule(std::nullopt, 0, [this, done = std::move(onInitialized)](Slot*) { raise(std::nullopt, done); });
 }
 
-BannerAd& SimulatedAdNetwork::createBanner(std::string unitId, AdSize size, AdPosition position) {
+// Nothing is drawn here, so the position does not matter; the height is what the game reads.
+BannerAd& SimulatedAdNetwork::createBanner(std::string unitId, AdSize size, AdPosition) {
     reset(AdKind::Banner);
     banner_->unitId = std::move(unitId);
     banner_->size = size;
-    banner_->position = position;
     return *banner_;
 }
 
@@ -201,14 +200,14 @@ void SimulatedAdNetwork::dispatchEvents() {
     }
 }
 
-void SimulatedAdNetwork::load(AdKind kind) {
+void SimulatedAdNetwork::load(AdKind kind, std::string_view unitId) {
     std::lock_guard lock(mutex_);
     Slot& ad = slot(kind);
     if (ad.state != AdState::None) {
         spdlog::debug("Ads: {} load ignored, it is {}", adKindName(kind), adStateName(ad.state));
         return;
     }
-    spdlog::debug("Ads: loading {}", adKindName(kind));
+    spdlog::debug("Ads: loading {} {}", adKindName(kind), unitId);
     ad.state = AdState::Loading;
     ++ad.session;
     schedule(kind, ad.loadDelay, [this, kind](Slot* loading) {
