@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"RewardedFails", AdKind::Rewarded, false, 120, AdState::None, "rewarded.failed"},
                       LoadCase{"BannerFillsShown", AdKind::Banner, true, 60, AdState::Shown, nullptr},
                       LoadCase{"BannerFails", AdKind::Banner, false, 60, AdState::None, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FrameClockAds, AShownInterstitialStaysUntilClosed) {
     interstitial.load({});

@@ -8,6 +8,18 @@
 namespace vx {
 namespace {
 
+HeadlessOptions withFrameTime(double frameTime) {
+    HeadlessOptions options;
+    options.frameTime = frameTime;
+    return options;
+}
+
+HeadlessOptions withPrefsFile(std::filesystem::path file) {
+    HeadlessOptions options;
+    options.prefsFile = std::move(file);
+    return options;
+}
+
 TEST(Headless, ProvidesEveryServiceTheGameReaches) {
     Headless backend;
     World& world = backend.world();
@@ -20,7 +32,7 @@ TEST(Headless, ProvidesEveryServiceTheGameReaches) {
 }
 
 TEST(Headless, RunsFramesOnItsFixedFrameTime) {
-    Headless backend({.frameTime = 0.1});
+    Headless backend(withFrameTime(0.1));
     backend.runFrames(3);
     EXPECT_EQ(backend.world().frameCount(), 3);
     EXPECT_NEAR(backend.world().unscaledTime(), 0.3, 1e-9);
@@ -32,7 +44,7 @@ TEST(Headless, RunsFramesOnItsFixedFrameTime) {
 
 TEST(Headless, AdvertsCompleteOnTheFrameTheirDelayEnds) {
     for (double frameTime : {1.0 / 60, 0.25}) {
-        Headless backend({.frameTime = frameTime});
+        Headless backend(withFrameTime(frameTime));
         AdNetwork& ads = *backend.world().find<AdNetwork>();
         long loadedAt = -1;
         ads.rewardedVideo().loaded.subscribe([&] { loadedAt = backend.world().frameCount(); });
@@ -63,10 +75,10 @@ TEST(Headless, APrefsFileKeepsValuesBetweenRuns) {
         std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "headless" / "prefs.db";
     std::filesystem::remove_all(file.parent_path());
     {
-        Headless first({.prefsFile = file});
+        Headless first(withPrefsFile(file));
         first.prefs().setInt("HighScore", 12);
     }
-    Headless second({.prefsFile = file});
+    Headless second(withPrefsFile(file));
     EXPECT_EQ(second.world().find<Prefs>()->getInt("HighScore"), 12);
 }
 

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"intent://scan/#Intent;end", false}, UrlCase{"ftp://velorix.example", false},
                       UrlCase{"velorix.example/no-scheme", false}, UrlCase{"", false},
                       UrlCase{"https://velorix.example/\n; rm -rf ~", false}, UrlCase{"xhttps://velorix.example", false}),
-    [](const auto& info) { return (info.param.opens ? "Opens" : "Refuses") + std::to_string(info.index); });
+    [](const auto& test) { return (test.param.opens ? "Opens" : "Refuses") + std::to_string(test.index); });
 
 TEST(HeadlessOs, RecordsSharesAndInstallQuestionsInOrder) {
     HeadlessOs os;

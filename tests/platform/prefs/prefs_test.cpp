@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Prefs, EveryStore,
     ::testing::Values(StoreCase{"Memory", [](const fs::path&) { return std::make_unique<MemoryPrefs>(); }},
                       StoreCase{"Sqlite", [](const fs::path& dir) { return std::make_unique<SqlitePrefs>(dir / "prefs.db"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- the SQLite file ----
 
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         DamagedCase{"OtherTable", [](const fs::path& f) { createTable(f, "CREATE TABLE scores(name, points)"); }},
         DamagedCase{"OtherColumns", [](const fs::path& f) { createTable(f, "CREATE TABLE prefs(k, v, extra)"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SqlitePrefs, AnUnusablePathKeepsValuesInMemoryForTheRun) {
     fs::path dir = scratch();
