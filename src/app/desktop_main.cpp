@@ -1,7 +1,9 @@
 // velorix: the game in a desktop window.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
@@ -20,7 +22,11 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
     app.add_flag("--mute", options.mute, "No sound at all");
     app.add_option("--seed", options.seed, "Seed of the game's random numbers");
-    app.add_flag("--autoplay", options.autoplay, "The game plays itself; adverts close by themselves");
+    auto* autoplay = app.add_flag("--autoplay", options.autoplay, "The game plays itself");
+    app.add_option("--autoplay-until", options.autoplayUntil, "Seconds after launch at which the ball is left alone")
+        ->needs(autoplay);
+    std::vector<std::string> clicks;
+    app.add_option("--click", clicks, "NAME@SECONDS: tap the button of that object name at that time (repeatable)");
     app.add_flag("--vsync", options.vsync, "Wait for the display's refresh instead of the game's frame cap");
     auto* frames = app.add_option("--frames", options.frames,
                                   "Run this many fixed 1/60 s frames as fast as possible, report the speed, exit")
@@ -36,6 +42,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.size = glm::ivec2(w, h);
+    }
+    for (const std::string& click : clicks) {
+        auto at = click.rfind('@');
+        char* end = nullptr;
+        double seconds = at == std::string::npos ? -1 : std::strtod(click.c_str() + at + 1, &end);
+        if (at == 0 || seconds < 0 || !end || *end) {
+            std::fprintf(stderr, "--click: expected NAME@SECONDS, for example StartButton@9.5\n");
+            return 2;
+        }
+        options.clicks.push_back({click.substr(0, at), seconds});
     }
     try {
         return vx::desktop::run(options);

@@ -293,17 +293,17 @@ float bag(vec2 p) {
     return std::min(cut(body, clasp), handle);
 }
 
-// Interface shapes are white so an Image's colour gives them their role; the button darkens
-// toward its bottom edge so it reads as something to press.
+// Interface shapes are white so an Image's colour gives them their role; the button shades a
+// little toward its bottom edge so it reads as something to press.
 void drawCard(Canvas& c) {
     float aspect = float(c.width()) / c.height();
-    c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.98f}, 0.4f); }, white);
+    c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.98f}, 0.3f); }, white);
 }
 
 void drawButton(Canvas& c) {
     float aspect = float(c.width()) / c.height();
     c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.97f}, 0.6f); },
-           [](vec2 p) { return vec4(vec3(p.y < -0.55f ? 0.78f : 1.0f - 0.06f * (1 - p.y)), 1); });
+           [](vec2 p) { return vec4(vec3(1.0f - 0.07f * glm::smoothstep(0.2f, -0.9f, p.y)), 1); });
 }
 
 void drawShine(Canvas& c) {

@@ -25,7 +25,7 @@ namespace {
 
 constexpr double fixedStep = 1.0 / 60;
 constexpr double longestStep = 0.1;          // a stall (a dragged window) is not played as one huge step
-constexpr double selfClosingAdvert = 2.0;    // test runs and autoplay close an advert after this long
+constexpr double selfClosingAdvert = 2.0;    // fixed-step runs close an advert after this long
 constexpr double videoLength = 5.0;          // the simulated rewarded video
 constexpr glm::ivec2 defaultSize{540, 960};
 constexpr float swipeFraction = 0.08f;       // of the screen width
@@ -146,7 +146,11 @@ public:
         world_.provide<TextMetrics>(std::make_unique<TtfMetrics>(fonts_));
         updateScreen();
         content::loadGame(world_);
-        if (options.autoplay) world_.create("Autoplay").add<Autoplay>();
+        if (options.autoplay) {
+            GameObject& player = world_.create("Autoplay");
+            player.add<Autoplay>();
+            autoplay_ = &player;
+        }
     }
 
     ~Session() {
@@ -198,6 +202,8 @@ private:
     void frame(double dt) {
         updateScreen();
         steerAdverts(dt);
+        lastStep_ = dt;
+        runScript();
         if (fixed()) ads_->advance(dt);
         world_.step(dt);
         world_.input().clear();
@@ -215,6 +221,14 @@ private:
             std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
             renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
         }
+    }
+
+    void runScript() {
+        double now = world_.unscaledTime();
+        for (const auto& click : options_.clicks)
+            if (click.at <= now && click.at > now - lastStep_) tapButton(world_, click.button);
+        if (options_.autoplayUntil && now >= *options_.autoplayUntil)
+            if (GameObject* player = autoplay_.get()) world_.destroy(*player);
     }
 
     // ---- adverts: full screen, so they take the input while they show ----
@@ -237,9 +251,8 @@ private:
             return;
         }
         advertTime_ += dt;
-        bool selfClosing = fixed() || options_.autoplay;
         double closeAt = advertOnShow() == AdKind::Rewarded ? videoLength + 0.5 : selfClosingAdvert;
-        if (selfClosing && advertTime_ >= closeAt && !closeAsked_) closeAdvert();
+        if (fixed() && advertTime_ >= closeAt && !closeAsked_) closeAdvert();
     }
 
     void closeAdvert() {
@@ -376,7 +389,9 @@ private:
     Mixer mixer_;
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
+    Handle<GameObject> autoplay_;
     std::optional<glm::vec2> pressedAt_;
+    double lastStep_ = 0;
     double advertTime_ = 0;
     bool closeAsked_ = false;
     bool running_ = true;

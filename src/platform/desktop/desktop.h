@@ -1,7 +1,8 @@
 // The desktop backend: a window with an OpenGL context that draws the scene, the interface and
 // the simulated adverts; sound through SDL2_mixer; mouse, touch and keyboard as the game's input.
 // Runs on real time, capped at the game's target frame rate. Given a frame count it runs a fixed
-// 1/60 s per frame instead, adverts included, as fast as it can: test runs and screenshots repeat.
+// 1/60 s per frame instead, adverts included, as fast as it can, and adverts close themselves as
+// a player would close them: test runs and screenshots repeat exactly.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,13 @@ struct Options {
     std::optional<glm::ivec2> size;     // window size in points; none: the last one, or 540 x 960
     bool fullscreen = false;
     bool mute = false;
-    bool autoplay = false;              // the game plays itself, adverts close themselves
+    bool autoplay = false;              // the game plays itself
+    std::optional<double> autoplayUntil;  // seconds of play after which the ball is left alone
+    struct Click {
+        std::string button;  // object name
+        double at;           // seconds since launch
+    };
+    std::vector<Click> clicks;          // taps on buttons, as a finger would, for scripted screenshots
     bool vsync = false;
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
     std::filesystem::path screenshot;   // written after the last frame when set
@@ -150,6 +157,7 @@ private:
     void textQuad(const GpuTexture& picture, glm::vec2 bottomLeft, glm::vec4 colour);
     void beginPixels(glm::ivec2 pixels);
     void quad(Rect rect, glm::vec4 color, GlId texture, Batch state);
+    void slicedQuad(Rect rect, glm::vec4 color, GlId texture, glm::ivec2 texels);
     void push(const Batch& state, std::initializer_list<Vertex> triangles);
     void flush();
     GlId textureOf(const std::shared_ptr<const Texture>& texture);

@@ -489,7 +489,34 @@ void Renderer::drawImage(const Image& image, const Rect& rect, float alpha) {
         state.shine = shine->color;
         state.shineBand = {glm::mix(-shine->width, 1 + shine->width, shine->position), shine->width * 0.5f};
     }
+    const Texture* picture = image.sprite ? image.sprite->texture.get() : nullptr;
+    bool reshaped = picture && picture->height > 0 && rect.height > 0 &&
+                    std::abs(rect.width / rect.height / (float(picture->width) / picture->height) - 1) > 0.02f;
+    if (reshaped && state.shine.a == 0) {
+        slicedQuad(rect, colour, textureOf(image.sprite), {picture->width, picture->height});
+        return;
+    }
     quad(rect, colour, textureOf(image.sprite), state);
+}
+
+// A picture drawn at another shape than its own keeps its corners: it is cut in nine at a third
+// of its smaller side, the corners keep one scale and the edges and middle stretch, so rounded
+// cards and buttons keep round corners at any size.
+void Renderer::slicedQuad(Rect r, glm::vec4 color, GlId texture, glm::ivec2 texels) {
+    float border = std::min(texels.x, texels.y) / 3.0f;
+    float k = std::min(r.width / texels.x, r.height / texels.y);
+    float xs[4] = {r.x, r.x + border * k, r.x + r.width - border * k, r.x + r.width};
+    float ys[4] = {r.y, r.y + border * k, r.y + r.height - border * k, r.y + r.height};
+    float us[4] = {0, border / texels.x, 1 - border / texels.x, 1};
+    float vs[4] = {0, border / texels.y, 1 - border / texels.y, 1};
+    Batch state;
+    state.texture = texture;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            Vertex a{{xs[i], ys[j], 0}, {us[i], vs[j]}, color}, b{{xs[i + 1], ys[j], 0}, {us[i + 1], vs[j]}, color},
+                c{{xs[i + 1], ys[j + 1], 0}, {us[i + 1], vs[j + 1]}, color}, d{{xs[i], ys[j + 1], 0}, {us[i], vs[j + 1]}, color};
+            push(state, {a, b, c, a, c, d});
+        }
 }
 
 void Renderer::drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts, long frame) {
