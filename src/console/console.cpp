@@ -76,6 +76,7 @@ void registerAll() {
         registerCoreConsole();
         registerFlowConsole();
         registerPlayfieldConsole();
+        registerShopConsole();
     });
 }
 

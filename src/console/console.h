@@ -91,5 +91,6 @@ void expectArgs(const Args& args, std::size_t count, std::string_view usage);
 void registerCoreConsole();
 void registerFlowConsole();
 void registerPlayfieldConsole();
+void registerShopConsole();
 
 }  // namespace vx::console

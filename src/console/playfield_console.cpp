@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include <spdlog/fmt/fmt.h>
@@ -35,14 +36,15 @@ Json colour(glm::vec4 c) { return Json::array({number(c.r), number(c.g), number(
 PlayerManager* player(World& world) { return world.findObjectOfType<PlayerManager>(); }
 
 // Remembers that the ball touched the object it sits on.
+// The flag outlives the object, which a gem pick-up removes in the frame of the contact.
 class TouchRecorder final : public Component {
     VX_COMPONENT(TouchRecorder)
 public:
-    bool touched = false;
+    std::shared_ptr<bool> touched = std::make_shared<bool>(false);
 
 protected:
     void onTriggerEnter(GameObject& other) override {
-        if (other.tag == "Player") touched = true;
+        if (other.tag == "Player") *touched = true;
     }
 };
 
@@ -92,11 +94,11 @@ void touch(Session& s, const Args& args) {
     if (!copy) throw CommandError("touch " + tag + ": no template carries it");
     copy->transform().setParent(&spawner->transform());
     copy->transform().setPosition(ball->transform().position());
-    Handle<TouchRecorder> recorder = &copy->add<TouchRecorder>();
+    const std::shared_ptr<bool> touched = copy->add<TouchRecorder>().touched;
     const double end = world.unscaledTime() + kTouchSeconds - 1e-9;
     while (world.unscaledTime() < end) {
         s.frame();
-        if (TouchRecorder* r = recorder.get(); !r || r->touched) return;
+        if (*touched) return;
     }
     throw ExpectationFailed("touch " + tag + ": the ball received no contact within a second");
 }
@@ -120,11 +122,19 @@ bool runGoing(World& world) {
     return game && game->gamepanel && !game->endPanel && ball && ball->alive();
 }
 
+// The name of the skin texture on the ball, as the shop names skins.
+Json skinOf(const GameObject& ball) {
+    const auto* renderer = ball.get<MeshRenderer>();
+    const Material* material = renderer ? renderer->drawnMaterial() : nullptr;
+    return material && material->mainTexture ? Json(material->mainTexture->name) : Json(nullptr);
+}
+
 Json playerDump(World& world) {
     PlayerManager* ball = player(world);
     if (!ball) return nullptr;
     const glm::vec3 at = ball->transform().position();
-    return {{"shape", ball->playermeshname}, {"x", number(at.x)}, {"y", number(at.y)}, {"alive", ball->alive()}};
+    return {{"shape", ball->playermeshname}, {"x", number(at.x)}, {"y", number(at.y)}, {"alive", ball->alive()},
+            {"skin", skinOf(ball->gameObject())}};
 }
 
 Json spawnerDump(World&) {

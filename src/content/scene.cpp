@@ -8,6 +8,7 @@
 #include "content/game.h"
 #include "content/music.h"
 #include "content/playfield_scene.h"
+#include "content/shop_screens.h"
 #include "content/style.h"
 #include "content/ui_kit.h"
 #include "flow/game_manager.h"
@@ -118,6 +119,7 @@ void buildScene(vx::World& world) {
         buildAtmosphere(world, game);
 
         // The shop sets the controller's shopscreen template and the ball skins (texturelist).
+        setShop(game);
 
         // The play field goes here: the spawner, the ball, the track, the kill zone, the camera
         // and the backdrop, with the game screen and pause overlay templates. Its builder sets
