@@ -13,6 +13,14 @@
 
 namespace {
 
+// The one push. A copy frozen before its first frame (the ball died in between) stays frozen,
+// keeping the push for when it wakes.
+void push(vx::Rigidbody& body, glm::vec3 force) {
+    const bool frozen = body.isSleeping();
+    body.addForce(force);
+    if (frozen) body.sleep();
+}
+
 constexpr float kGemSpinDegrees = 10;   // per frame, paused or not
 constexpr float kIconGlideRate = 7;     // share of the way to the counter per second
 constexpr double kIconSeconds = 0.5;
@@ -24,7 +32,7 @@ constexpr double kGemBurstSeconds = 1;
 
 void ObstacleMovement::start() {
     rb = gameObject().get<vx::Rigidbody>();
-    if (auto* body = rb.need("ObstacleMovement.rb")) body->addForce(transform().forward() * -movementSpeed);
+    if (auto* body = rb.need("ObstacleMovement.rb")) push(*body, transform().forward() * -movementSpeed);
     // The quarter turn comes after the push, which keeps pointing at the ball.
     if (gameObject().tag == "Cube") transform().rotate({90, 0, 0});
     if (gameObject().tag == "Prism") transform().rotate({-90, 0, 0});
@@ -39,7 +47,7 @@ void ObstacleMovement::Sleep_Obstacle_rigidbody() {
 void GemesControl::start() {
     rb = gameObject().get<vx::Rigidbody>();
     // Along the world's -z: the gem itself stands turned a quarter about x.
-    if (auto* body = rb.need("GemesControl.rb")) body->addForce(glm::vec3(0, 0, 1) * -movementSpeed);
+    if (auto* body = rb.need("GemesControl.rb")) push(*body, glm::vec3(0, 0, 1) * -movementSpeed);
 }
 
 void GemesControl::update() { transform().rotate({0, kGemSpinDegrees, 0}, true); }
