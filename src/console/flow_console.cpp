@@ -1,10 +1,12 @@
 // The flow's commands and dump members: the run's counters, which screens are up, the toast,
 // the countdown, the main canvas order and the adverts.
 #include "ads/ads_manager.h"
+#include "audio/audio_manager.h"
 #include "console/console.h"
 #include "flow/countdowntimer.h"
 #include "flow/game_manager.h"
 #include "flow/score_gemes_increment_manager.h"
+#include "flow/setting_screen_control.h"
 #include "flow/tostscript.h"
 #include "platform/ui/ui.h"
 
@@ -63,6 +65,17 @@ Json mainCanvas(World&) {
     return names;
 }
 
+// Whether the audio manager's object is active (sound on) and the settings' sound icon, if open.
+Json sound(World&) {
+    Json out = Json::object();
+    AudioManager* audio = AudioManager::inst.get();
+    out["managerActive"] = audio && audio->gameObject().activeInHierarchy();
+    SettingScreenControl* settings = SettingScreenControl::inst.get();
+    Image* icon = settings ? settings->musicbtn.get() : nullptr;
+    out["icon"] = icon && icon->sprite ? Json(icon->sprite->name) : Json(nullptr);
+    return out;
+}
+
 Json adverts(World& world) {
     Json out = Json::object();
     auto* network = world.find<AdNetwork>();
@@ -108,6 +121,7 @@ void registerFlowConsole() {
     });
     addDumpMember("mainCanvas", mainCanvas);
     addDumpMember("ads", adverts);
+    addDumpMember("sound", sound);
 }
 
 }  // namespace vx::console

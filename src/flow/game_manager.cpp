@@ -126,7 +126,11 @@ void GameManager::handleBackKey() {
     } else if (settingpanel) {
         world().destroy(*settingpanel.get());
     } else if (exitpanel) {
-        if (gamepanel && !runIsPausedByPlayer()) {
+        // Over the bare home screen the dialog stopped time too: closing it starts time again,
+        // as its no button does, or toasts and the pending advert loads would stay frozen.
+        if (!gamepanel) {
+            world().setTimeScale(1);
+        } else if (!runIsPausedByPlayer()) {
             world().setTimeScale(1);
             resumeMusic();
         }
@@ -339,6 +343,7 @@ void GameManager::GameStartAudioCheck() {
 }
 
 void GameManager::applySelectedSkin() {
+    if (texturelist.empty()) return;
     std::string stored = flow::prefsOf(world()).getString(selectedBallPreferenceKey);
     int index = 0;
     auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), index);
@@ -347,7 +352,6 @@ void GameManager::applySelectedSkin() {
         spdlog::error("selected ball '{}' is not a skin; showing skin 0", stored);
         index = 0;
     }
-    if (texturelist.empty()) return;
     auto* ball = player.need("GameManager.player");
     auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
     if (renderer) renderer->material().mainTexture = texturelist[index];
