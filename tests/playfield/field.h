@@ -25,6 +25,7 @@ protected:
     void startRun() {
         game.reachHome();
         game.click("StartButton");
+        game.frames(1);  // the game screen looks up the ball and its buttons on its first frame
     }
     // Keeps the ball out of every contact, so waves roll by without ending the run.
     void ghostBall() { ball().gameObject().get<vx::Collider>()->setEnabled(false); }

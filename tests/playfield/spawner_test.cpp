@@ -146,7 +146,7 @@ TEST_F(SpawnerTest, TintedPlayGivesTheThreeObstaclesThreeColoursOfTheirOwn) {
 
 TEST_F(SpawnerTest, DeathFreezesEverythingSpawnedAndARestartClearsIt) {
     startRun();
-    game.wait(3);
+    game.wait(2);  // two waves out, the first not yet at the ball
     game.run("touch mismatch");
     ASSERT_TRUE(manager().endPanel);
     EXPECT_EQ(spawner().pendingInvokes("Spawn"), 0);
