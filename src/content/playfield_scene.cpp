@@ -131,7 +131,7 @@ const vx::Template& ripple() {
 }
 
 const vx::Template& gemIcon() {
-    static const vx::Template t{"GemIcon", [](vx::GameObject& root) {
+    static const vx::Template t{"FlyingGem", [](vx::GameObject& root) {
         auto& rect = root.add<vx::RectTransform>();
         rect.sizeDelta = vec2(80);
         kit::picture(root, "gem", st::white).raycastTarget = false;
