@@ -56,12 +56,13 @@ Json toastText(World&) {
     return text ? Json(text->text) : Json(nullptr);
 }
 
-Json mainCanvas(World&) {
+// The names of the children of one of the controller's scene objects, in order.
+Json childNames(Handle<GameObject> GameManager::* handle) {
     Json names = Json::array();
     GameManager* game = GameManager::inst.get();
-    GameObject* canvas = game ? game->maincanvas.get() : nullptr;
-    if (!canvas) return names;
-    for (int i = 0; i < canvas->transform().childCount(); ++i) names.push_back(canvas->transform().child(i)->gameObject().name);
+    GameObject* parent = game ? (game->*handle).get() : nullptr;
+    if (!parent) return names;
+    for (int i = 0; i < parent->transform().childCount(); ++i) names.push_back(parent->transform().child(i)->gameObject().name);
     return names;
 }
 
@@ -119,7 +120,8 @@ void registerFlowConsole() {
         auto* countdown = Countdowntimer::inst.get();
         return countdown ? Json(countdown->timeleft) : Json(nullptr);
     });
-    addDumpMember("mainCanvas", mainCanvas);
+    addDumpMember("mainCanvas", [](World&) { return childNames(&GameManager::maincanvas); });
+    addDumpMember("screenParent", [](World&) { return childNames(&GameManager::screenParent); });
     addDumpMember("ads", adverts);
     addDumpMember("sound", sound);
 }
