@@ -45,7 +45,7 @@ public:
     // The price that marks a skin unlocked by a rewarded video instead of gems.
     static constexpr int kVideoPrice = 999;
     // Where an unreadable record is kept, so nothing the player had is lost for good.
-    static constexpr std::string_view kUnreadableRecordKey = "BallShopData.unreadable";
+    static constexpr std::string_view kUnreadableRecordKey = "BallShopDataBackup";
 
     void Buybtn();
     void Earngemes();
