@@ -214,6 +214,10 @@ void ShopScreenManager::InsertBallSkins() {
         const std::string& skin = picture->name;
         vx::GameObject& button = world().instantiate(*ballskinbutton, &grid->transform());
         button.name = skin;
+        if (button.transform().childCount() < 3) {
+            spdlog::error("the skin button has no picture, badge and marker to fill");
+            return;
+        }
         vx::GameObject& badge = button.transform().child(1)->gameObject();
         if (isUnlocked(skin)) {
             badge.setActive(false);
