@@ -27,14 +27,14 @@ std::optional<int> parseNumber(std::string_view text) {
     return value;
 }
 
-// A member's value as a lock state: any whole number that fits, so values other than 0 and 1
-// survive a rewrite as they were (and read as locked).
+// A member's value as a lock state: any whole number is one, and only 1 unlocks. Values that
+// fit are kept as read, so a rewrite leaves them as they were.
 std::optional<Status> statusOf(const nlohmann::ordered_json& value) {
     if (!value.is_number_integer()) return std::nullopt;
-    if (value.is_number_unsigned() ? value.get<std::uint64_t>() > INT_MAX
-                                   : value.get<std::int64_t>() < INT_MIN || value.get<std::int64_t>() > INT_MAX)
-        return std::nullopt;
-    return static_cast<Status>(value.get<int>());
+    bool fits = value.is_number_unsigned()
+                    ? value.get<std::uint64_t>() <= INT_MAX
+                    : value.get<std::int64_t>() >= INT_MIN && value.get<std::int64_t>() <= INT_MAX;
+    return fits ? static_cast<Status>(value.get<int>()) : Status::Lock;
 }
 
 const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
