@@ -51,7 +51,7 @@ void buildBuyButton(vx::GameObject& area, ShopScreenManager& shop) {
     auto* faceRect = face.get<vx::RectTransform>();
     faceRect->anchorMin = faceRect->anchorMax = vec2(0.5f, 0.0f);  // below the grid
     vx::GameObject& label = face.transform().child(0)->gameObject();
-    auto& gem = kit::element(label, "GemIcon", vec2(-110, 0), vec2(80)).gameObject();
+    auto& gem = kit::element(label, "GemIcon", vec2(-100, 0), vec2(76)).gameObject();
     decoration(gem, "gem", st::white);
     gem.setActive(false);
     auto& unlock = kit::label(face, "UnlockText", "UNLOCK THIS BALL", vec2(0, 155), vec2(760, 70), st::captionSize,
