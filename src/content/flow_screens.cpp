@@ -21,6 +21,14 @@ using glm::vec2;
 
 namespace {
 
+// Interface pictures are drawn unrotated, so the dial's knob, carried round by the turning
+// hand, undoes the turn on itself.
+class KeepUpright final : public vx::Component {
+    VX_COMPONENT(KeepUpright)
+protected:
+    void update() override { transform().setRotation(glm::quat(1, 0, 0, 0)); }
+};
+
 const kit::ButtonLook primary(std::string caption, std::string_view icon = {}) {
     return {st::primary, icon, std::move(caption), st::buttonSize, st::primaryText};
 }
@@ -109,10 +117,12 @@ void buildContinue(vx::GameObject& root) {
 
     auto& dial = kit::element(panel, "Dial", vec2(0, 230), vec2(380)).gameObject();
     kit::picture(dial, "dial", st::white).raycastTarget = false;
-    auto& hand = kit::element(dial, "Hand", vec2(0), vec2(22, 170)).gameObject();
-    auto& handRect = *hand.get<vx::RectTransform>();
-    handRect.pivot = vec2(0.5f, 0.0f);  // turns about the dial's centre
-    kit::picture(hand, "button", st::primary).raycastTarget = false;
+    // The hand turns about the dial's centre and carries a knob round the ring.
+    auto& hand = kit::element(dial, "Hand", vec2(0), vec2(20, 168)).gameObject();
+    hand.get<vx::RectTransform>()->pivot = vec2(0.5f, 0.0f);
+    auto& knob = kit::element(hand, "Knob", vec2(0), vec2(64), vec2(0.5f, 1.0f)).gameObject();
+    kit::picture(knob, "circle", st::primary).raycastTarget = false;
+    knob.add<KeepUpright>();
     countdown.timeline = &hand;
     countdown.countdowntext = &kit::label(dial, "Count", std::to_string(countdown.timeleft), vec2(0), vec2(260, 200),
                                           st::titleSize, st::text, true);
@@ -140,11 +150,13 @@ void buildGameOver(vx::GameObject& root) {
     kit::picture(trophy, "trophy", st::white).raycastTarget = false;
     control.highscoretext = &kit::label(best, "HighScore", "0", vec2(60, 0), vec2(240, 120), st::headingSize,
                                         st::accent, true);
+    kit::label(best, "Caption", "BEST", vec2(0, -95), vec2(300, 60), st::captionSize, st::mutedText);
 
     // Child 2: the gems of the run, which the screen finds by its place.
     auto& gems = kit::label(root, "LevelGems", "+0", vec2(230, 40), vec2(260, 130), st::headingSize, st::gem, true);
     auto& gemIcon = kit::element(gems.gameObject(), "GemIcon", vec2(-170, 0), vec2(90)).gameObject();
     kit::picture(gemIcon, "gem", st::white).raycastTarget = false;
+    kit::label(gems.gameObject(), "Caption", "GEMS", vec2(-60, -95), vec2(300, 60), st::captionSize, st::mutedText);
 
     kit::button(root, "RestartButton", vec2(0, -200), vec2(700, st::buttonHeight + 10), primary("RESTART", "restart"),
                 control, "Restart_Button");

@@ -63,10 +63,11 @@ void buildGemCounter(vx::GameObject& mainCanvas, GameManager& game) {
     frameRect.pivot = glm::vec2(0, 1);
     vx::GameObject& frame = frameRect.gameObject();
     kit::picture(frame, "button", st::rgb(0x0A0E1F, 0.7f)).raycastTarget = false;
-    auto& icon = kit::element(frame, "GemIcon", glm::vec2(45, 0), glm::vec2(70), glm::vec2(0, 0.5f));
+    // The frame is the number's width plus 80: the icon's 70 on the left and 10 on the right.
+    auto& icon = kit::element(frame, "GemIcon", glm::vec2(38, 0), glm::vec2(58), glm::vec2(0, 0.5f));
     kit::picture(icon.gameObject(), "gem", st::white).raycastTarget = false;
     game.gemsTarget = &icon;
-    auto& count = kit::label(frame, "GemCount", "0", glm::vec2(80, 0), glm::vec2(120, 90), st::bodySize, st::gem, true);
+    auto& count = kit::label(frame, "GemCount", "0", glm::vec2(70, 0), glm::vec2(120, 90), st::bodySize, st::gem, true);
     count.align = vx::Text::Align::Left;
     auto* countRect = count.gameObject().get<vx::RectTransform>();
     countRect->anchorMin = countRect->anchorMax = glm::vec2(0, 0.5f);
