@@ -138,6 +138,7 @@ private:
     struct CachedTexture {
         std::weak_ptr<const Texture> source;
         GpuTexture texture;
+        bool opaque = false;  // every texel fully opaque
     };
     struct Batch {
         GlId texture = 0;
@@ -162,11 +163,18 @@ private:
     void flush();
     GlId textureOf(const std::shared_ptr<const Texture>& texture);
     GlId textureOf(const std::shared_ptr<const Sprite>& sprite);
+    bool opaque(const std::shared_ptr<const Texture>& texture);
     const GpuMesh& meshOf(const std::shared_ptr<const Mesh>& mesh);
     void dropExpired();
 
     GlId litProgram_ = 0, flatProgram_ = 0;
-    GlId flatVao_ = 0, flatVbo_ = 0;
+    struct FlatBuffer {
+        GlId vao = 0, vbo = 0;
+    };
+    const FlatBuffer& nextFlatBuffer();
+
+    std::vector<FlatBuffer> flatBuffers_;
+    std::size_t flatUsed_ = 0;  // this frame's
     GlId white_ = 0;
     glm::mat4 flatTransform_{1.0f};
     Batch batchState_;

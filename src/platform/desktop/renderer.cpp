@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -159,17 +160,6 @@ Canvas* canvasOf(const GameObject& object) {
 Renderer::Renderer() {
     litProgram_ = program(litVertex, litFragment);
     flatProgram_ = program(flatVertex, flatFragment);
-    glGenVertexArrays(1, &flatVao_);
-    glGenBuffers(1, &flatVbo_);
-    glBindVertexArray(flatVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
-    glBindVertexArray(0);
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     white_ = makeTexture(1, 1, whitePixel, false);
 }
@@ -182,8 +172,10 @@ Renderer::~Renderer() {
     }
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture.id);
     glDeleteTextures(1, &white_);
-    glDeleteBuffers(1, &flatVbo_);
-    glDeleteVertexArrays(1, &flatVao_);
+    for (const FlatBuffer& b : flatBuffers_) {
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteVertexArrays(1, &b.vao);
+    }
     glDeleteProgram(litProgram_);
     glDeleteProgram(flatProgram_);
 }
@@ -203,7 +195,15 @@ GlId Renderer::textureOf(const std::shared_ptr<const Texture>& texture) {
         std::copy_n(&texture->rgba[(texture->height - 1 - y) * stride], stride, &rows[y * stride]);
     slot.source = texture;
     slot.texture = {makeTexture(texture->width, texture->height, rows.data(), true), texture->width, texture->height};
+    slot.opaque = true;
+    for (std::size_t i = 3; i < rows.size() && slot.opaque; i += 4) slot.opaque = rows[i] == 255;
     return slot.texture.id;
+}
+
+bool Renderer::opaque(const std::shared_ptr<const Texture>& texture) {
+    textureOf(texture);
+    auto found = textures_.find(texture.get());
+    return found != textures_.end() && found->second.opaque;
 }
 
 GlId Renderer::textureOf(const std::shared_ptr<const Sprite>& sprite) {
@@ -284,11 +284,33 @@ void Renderer::flush() {
     glUniform1i(at(flatProgram_, "uTexture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, batchState_.texture ? batchState_.texture : white_);
-    glBindVertexArray(flatVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    const FlatBuffer& buffer = nextFlatBuffer();
+    glBindVertexArray(buffer.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
     batch_.clear();
+}
+
+// Each batch of a frame gets a buffer of its own. Refilling a buffer that earlier draws of the
+// same frame still read makes a software renderer finish those draws first, at several
+// milliseconds a time.
+const Renderer::FlatBuffer& Renderer::nextFlatBuffer() {
+    if (flatUsed_ == flatBuffers_.size()) {
+        FlatBuffer b;
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+        flatBuffers_.push_back(b);
+    }
+    return flatBuffers_[flatUsed_++];
 }
 
 void Renderer::quad(Rect r, glm::vec4 color, GlId texture, Batch s) {
@@ -308,6 +330,7 @@ void Renderer::beginPixels(glm::ivec2 pixels) {
 // ---- the frame ----
 
 void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts) {
+    flatUsed_ = 0;
     glViewport(0, 0, pixels.x, pixels.y);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -338,24 +361,52 @@ void Renderer::drawScene(World& world) {
 
 // Sprite layers hang behind everything else (the backdrop), drawn without depth in their
 // sorting order, then creation order. A sprite is a unit square centred on its object, so
-// its transform's scale gives its size in world units.
+// its transform's scale gives its size in world units. A layer wholly behind an opaque one is
+// not drawn at all: filling the screen twice is most of a software renderer's frame.
 void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
-    std::vector<const SpriteRenderer*> sprites;
-    for (Component* c : world.allComponents())
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(c); s && shows(*s) && s->sprite) sprites.push_back(s);
-    std::stable_sort(sprites.begin(), sprites.end(),
-                     [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+    struct Layer {
+        const SpriteRenderer* sprite;
+        std::array<glm::vec3, 4> corners;
+        glm::vec4 bounds;  // on screen: min x, min y, max x, max y in clip units
+        bool covers;       // opaque, in front of the eye
+    };
+    std::vector<Layer> layers;
+    for (Component* c : world.allComponents()) {
+        auto* s = dynamic_cast<const SpriteRenderer*>(c);
+        if (!s || !shows(*s) || !s->sprite) continue;
+        glm::mat4 m = s->transform().localToWorld();
+        Layer layer{s, {}, {1e9f, 1e9f, -1e9f, -1e9f}, s->color.a >= 0.999f && opaque(s->sprite->texture)};
+        const glm::vec2 unit[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        for (int i = 0; i < 4; ++i) {
+            layer.corners[i] = glm::vec3(m * glm::vec4(unit[i], 0, 1));
+            glm::vec4 clip = viewProjection * glm::vec4(layer.corners[i], 1);
+            layer.covers = layer.covers && clip.w > 0;
+            glm::vec2 ndc = clip.w > 0 ? glm::vec2(clip) / clip.w : glm::vec2(0);
+            layer.bounds = {std::min(layer.bounds.x, ndc.x), std::min(layer.bounds.y, ndc.y),
+                            std::max(layer.bounds.z, ndc.x), std::max(layer.bounds.w, ndc.y)};
+        }
+        layers.push_back(layer);
+    }
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const Layer& a, const Layer& b) { return a.sprite->sortingOrder < b.sprite->sortingOrder; });
+    auto hidden = [&](std::size_t i) {
+        glm::vec4 own = glm::clamp(layers[i].bounds, -1.0f, 1.0f);
+        for (std::size_t j = i + 1; j < layers.size(); ++j) {
+            glm::vec4 b = layers[j].bounds;
+            if (layers[j].covers && b.x <= own.x && b.y <= own.y && b.z >= own.z && b.w >= own.w) return true;
+        }
+        return false;
+    };
     flush();
     flatTransform_ = viewProjection;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    for (const SpriteRenderer* s : sprites) {
-        glm::mat4 m = s->transform().localToWorld();
-        auto corner = [&](float x, float y) { return glm::vec3(m * glm::vec4(x * 0.5f, y * 0.5f, 0, 1)); };
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (hidden(i)) continue;
+        const auto& [s, p, bounds, covers] = layers[i];
         Batch state;
         state.texture = textureOf(s->sprite);
-        Vertex a{corner(-1, -1), {0, 0}, s->color}, b{corner(1, -1), {1, 0}, s->color},
-            c{corner(1, 1), {1, 1}, s->color}, d{corner(-1, 1), {0, 1}, s->color};
+        Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
         push(state, {a, b, c, a, c, d});
     }
     flush();
@@ -375,30 +426,48 @@ void Renderer::drawMeshes(World& world, const Camera& camera, const glm::mat4& v
         glUniform2f(at(litProgram_, "uFogRange"), fog->start, fog->end);
     }
     GLint model = at(litProgram_, "uModel"), colour = at(litProgram_, "uColor");
+    struct Item {
+        const MeshRenderer* renderer;
+        std::shared_ptr<const Mesh> mesh;
+        const Material* material;
+        float depth;
+    };
+    std::vector<Item> opaqueItems, seeThrough;
+    for (Component* c : world.allComponents()) {
+        auto* r = dynamic_cast<const MeshRenderer*>(c);
+        if (!r || !shows(*r)) continue;
+        const MeshFilter* filter = r->gameObject().get<MeshFilter>();
+        if (!filter || !filter->mesh || filter->mesh->indices.empty()) continue;
+        const Material* material = r->drawnMaterial();
+        float depth = -(view * glm::vec4(r->transform().position(), 1)).z;
+        bool clear = material && material->color.a < 0.999f;
+        (clear ? seeThrough : opaqueItems).push_back({r, filter->mesh, material, depth});
+    }
+    // Near to far for the opaque ones, so hidden pixels fail the depth test before shading;
+    // far to near for the see-through ones, so they blend over what is behind them.
+    std::sort(opaqueItems.begin(), opaqueItems.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    std::sort(seeThrough.begin(), seeThrough.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    // Opaque first with depth writes, then see-through ones over them.
-    for (bool seeThrough : {false, true}) {
-        glDepthMask(seeThrough ? GL_FALSE : GL_TRUE);
-        for (Component* c : world.allComponents()) {
-            auto* r = dynamic_cast<const MeshRenderer*>(c);
-            if (!r || !shows(*r)) continue;
-            const MeshFilter* filter = r->gameObject().get<MeshFilter>();
-            const Material* material = r->drawnMaterial();
-            if (!filter || !filter->mesh || filter->mesh->indices.empty()) continue;
-            glm::vec4 tint = material ? material->color : glm::vec4(1);
-            if ((tint.a < 0.999f) != seeThrough) continue;
-            const GpuMesh& mesh = meshOf(filter->mesh);
-            glBindTexture(GL_TEXTURE_2D, material ? textureOf(material->mainTexture) : white_);
-            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(r->transform().localToWorld()));
+    auto drawAll = [&](const std::vector<Item>& items) {
+        for (const Item& item : items) {
+            const GpuMesh& mesh = meshOf(item.mesh);
+            glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
+            glBindTexture(GL_TEXTURE_2D, item.material ? textureOf(item.material->mainTexture) : white_);
+            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.renderer->transform().localToWorld()));
             glUniform4fv(colour, 1, glm::value_ptr(tint));
             glBindVertexArray(mesh.vao);
             glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
         }
-    }
-    glBindVertexArray(0);
+    };
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    drawAll(opaqueItems);
+    glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
+    drawAll(seeThrough);
+    glBindVertexArray(0);
 }
 
 // A ribbon facing the camera, narrowing and fading with age.
