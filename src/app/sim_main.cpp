@@ -14,9 +14,7 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "random seed")->capture_default_str();
     cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory)");
     cli.add_option("--data-dir", options.dataDir, "the app's persistent data folder");
-    cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+    cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds")->capture_default_str();
     cli.add_option("SCRIPT", script, "command script (default: standard input)");
     bool autoplay = false;
     double seconds = 60;
@@ -29,6 +27,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         int status = cli.exit(e);
         return status == 0 ? 0 : 2;
+    }
+    if (!(options.frameTime > 0)) {
+        std::cerr << "--dt: the frame time must be a positive number of seconds\n";
+        return 2;
     }
     if (!prefsFile.empty()) options.prefsFile = prefsFile;
 

@@ -248,6 +248,9 @@ void GameManager::Shop_btn() {
 }
 
 void GameManager::Continuepanelactivation() {
+    // One death per run: a second contact reported in the same step must not turn the offer
+    // just made into a game over.
+    if (continuepanel || endPanel) return;
     auto* gems = counters();
     if (!gems) return;
     auto* ads = AdsManager::inst.get();
@@ -284,7 +287,13 @@ void GameManager::Continue_with_gemes_button() {
 void GameManager::Continue_with_video_button() {
     sweepSpawned();
     auto* ads = AdsManager::inst.need("AdsManager.inst");
-    if (!ads || !ads->showRewardVideo("continuescreen")) showToast("Fatching your video!\nTry after few seconds...");
+    if (!ads || !ads->showRewardVideo("continuescreen")) {
+        showToast("Fatching your video!\nTry after few seconds...");
+        return;
+    }
+    // The game keeps running under the video, so the offer must not run out while it plays:
+    // the video's reward or its early close decides instead.
+    if (auto* countdown = Countdowntimer::inst.need("Countdowntimer.inst")) countdown->stopcountdown();
 }
 
 void GameManager::No_thax_button() { EndPanelActivation(); }
