@@ -114,7 +114,7 @@ const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
         std::vector<std::shared_ptr<const vx::Texture>> list;
         for (int n = 0; n < vx::art::skinCount(); ++n) {
             auto named = std::make_shared<vx::Texture>(*vx::art::skin(n));
-            named->name = std::to_string(n);  // the shop's record and "SelectedBall" name skins so
+            named->name = std::to_string(n);  // the record's keys and "SelectedBall" are these names
             list.push_back(std::move(named));
         }
         return list;
@@ -124,7 +124,8 @@ const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
 
 const std::vector<int>& skinPrices() {
     // A run brings in a handful of gems, so the first skins are a few runs away; two need a video.
-    static const std::vector<int> prices{0, 20, 40, 999, 60, 90, 120, 999, 160, 200};
+    constexpr int video = ShopScreenManager::kVideoPrice;
+    static const std::vector<int> prices{0, 20, 40, video, 60, 90, 120, video, 160, 200};
     return prices;
 }
 
