@@ -109,7 +109,9 @@ void GameManager::update() {
 }
 
 void GameManager::onApplicationPause(bool paused) {
-    if (!paused || !gamepanel || continuepanel || endPanel) return;
+    // Under the exit dialog time already stands still, and the pause toggle, which goes by the
+    // time scale, would take the trip to the background for a resume.
+    if (!paused || !gamepanel || continuepanel || endPanel || exitpanel) return;
     auto* screen = world().findObjectOfType<GamePlayScreenManager>();
     auto* button = screen ? screen->pauseBtn.get() : nullptr;
     if (button && button->sprite && button->sprite->name == "pause") screen->PausePlayBtn();
