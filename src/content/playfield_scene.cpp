@@ -265,13 +265,15 @@ void buildKillZone(vx::World& world) {
     zone.add<ObjectDestroyer>();
 }
 
-// Behind and above the ball, looking down the track; its clip gives a small kick at every point.
+// Behind and above the ball, looking down the track: on a portrait screen all three lanes show
+// at the ball with room to spare, the ball sits in the lower third and a new wave appears in the
+// upper quarter. Its clip gives a small kick at every point.
 void buildCamera(vx::World& world) {
     auto& object = world.create("Main Camera");
     object.tag = "MainCamera";
-    const vec3 rest(0, 4.5f, -8);
+    const vec3 rest(0, 7, -11);
     object.transform().localPosition = rest;
-    object.transform().localRotation = glm::quat(glm::radians(vec3(16, 0, 0)));
+    object.transform().localRotation = glm::quat(glm::radians(vec3(24, 0, 0)));
     auto& camera = object.add<vx::Camera>();
     camera.fieldOfView = 60;
     camera.backgroundColor = st::background;
@@ -293,7 +295,7 @@ void buildBackdrop(vx::World& world) {
     auto layer = [&](const char* name, int order, float z) {
         auto& o = world.create(name, &object.transform());
         o.transform().localPosition = vec3(0, 0, z);
-        o.transform().localScale = vec3(120, 213, 1);
+        o.transform().localScale = vec3(160, 284, 1);  // wider than the view at that distance
         auto& sprite = o.add<vx::SpriteRenderer>();
         sprite.sortingOrder = order;
         return vx::Handle<vx::SpriteRenderer>(&sprite);
@@ -306,8 +308,8 @@ void buildBackdrop(vx::World& world) {
     handler.obstaclesMat = materials(world).obstacle;
 
     auto& tumbler = world.create("Tumbler");
-    tumbler.transform().localPosition = vec3(0, 16, 120);
-    tumbler.transform().localScale = vec3(14);
+    tumbler.transform().localPosition = vec3(0, 15, 160);  // in the sky over the end of the track
+    tumbler.transform().localScale = vec3(10);
     meshBody(tumbler, materials(world).prism, FieldMaterials::material("Tumbler", st::rgb(0x3A4680, 0.5f)));
     tumbler.add<Background>();
 }
