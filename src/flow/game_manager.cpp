@@ -111,10 +111,8 @@ void GameManager::update() {
 void GameManager::onApplicationPause(bool paused) {
     // Under the exit dialog time already stands still, and the pause toggle, which goes by the
     // time scale, would take the trip to the background for a resume.
-    if (!paused || !gamepanel || continuepanel || endPanel || exitpanel) return;
-    auto* screen = world().findObjectOfType<GamePlayScreenManager>();
-    auto* button = screen ? screen->pauseBtn.get() : nullptr;
-    if (button && button->sprite && button->sprite->name == "pause") screen->PausePlayBtn();
+    if (!paused || !gamepanel || continuepanel || endPanel || exitpanel || !pauseButtonShows("pause")) return;
+    world().findObjectOfType<GamePlayScreenManager>()->PausePlayBtn();
 }
 
 void GameManager::handleBackKey() {
@@ -433,8 +431,10 @@ void GameManager::setScoreText() {
     if (text && gems) text->text = std::to_string(gems->score);
 }
 
-bool GameManager::runIsPausedByPlayer() const {
+bool GameManager::pauseButtonShows(std::string_view picture) const {
     auto* screen = world().findObjectOfType<GamePlayScreenManager>();
     auto* button = screen ? screen->pauseBtn.get() : nullptr;
-    return button && button->sprite && button->sprite->name == "play";
+    return button && button->sprite && button->sprite->name == picture;
 }
+
+bool GameManager::runIsPausedByPlayer() const { return pauseButtonShows("play"); }

@@ -128,4 +128,6 @@ private:
     void applySelectedSkin();
     void shuffleMusic();
     void setScoreText();
+    // Whether the game screen's pause button shows that picture ("pause" while the run plays).
+    bool pauseButtonShows(std::string_view picture) const;
 };
