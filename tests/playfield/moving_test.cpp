@@ -107,4 +107,18 @@ TEST_F(MovingTest, AnIconFarFromTheCounterStillGoesAfterHalfASecond) {
     EXPECT_EQ(icon(), nullptr);
 }
 
+TEST_F(MovingTest, DestroyMeRemovesItsObjectAfterItsTimeOfPlay) {
+    quietRun();
+    vx::GameObject& effect = world().create("Effect");
+    effect.add<DestroyMe>().destyroyTime = 0.5f;
+    vx::Handle<vx::GameObject> handle = &effect;
+    game.wait(0.3);
+    game.click("PauseButton");
+    game.wait(1);  // no time of play passes
+    EXPECT_TRUE(handle);
+    game.click("PauseButton");
+    game.wait(0.3);
+    EXPECT_FALSE(handle);
+}
+
 }  // namespace
