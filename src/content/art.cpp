@@ -1,3 +1,7 @@
+// Every test process that builds the game draws these pictures, so they are optimised and
+// inlined even in debug builds, where unoptimised vector maths makes them several times slower.
+#pragma GCC optimize("O2")
+
 #include "content/art.h"
 
 #include <algorithm>
@@ -107,7 +111,7 @@ public:
     // Works in blocks: a distance bound at a block's centre settles the whole block as outside
     // or inside the shape, so only pixels near an edge measure their own distance.
     template <class Shape, class Paint>
-    void fill(const Shape& shape, const Paint& paint) {
+    [[gnu::flatten]] void fill(const Shape& shape, const Paint& paint) {
         const int block = 8;
         const float px = pixelSize(), reach = (block * 0.7072f + 0.5f) * px;
         for (int by = 0; by < h_; by += block)
@@ -130,13 +134,13 @@ public:
         fill(shape, [colour](vec2) { return colour; });
     }
     template <class Paint>
-    void shade(const Paint& paint) {
+    [[gnu::flatten]] void shade(const Paint& paint) {
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) at(x, y) = paint(point(x, y));
     }
     vec4& at(int x, int y) { return px_[std::size_t(y) * w_ + x]; }
 
-    std::shared_ptr<Texture> texture(std::string name) const {
+    [[gnu::flatten]] std::shared_ptr<Texture> texture(std::string name) const {
         auto t = std::make_shared<Texture>();
         t->name = std::move(name);
         t->width = w_;
@@ -387,7 +391,7 @@ void stars(Canvas& c, int count, int salt) {
     }
 }
 
-void drawBackdrop(Canvas& c, int n) {
+[[gnu::flatten]] void drawBackdrop(Canvas& c, int n) {
     switch (n) {
     case 0:  // dusk violet with drifting light
         c.shade([](vec2 p) { return verticalGradient(p, style::rgb(0x1B1D4F), style::rgb(0x5B2A86)); });
@@ -488,7 +492,7 @@ const std::array<SkinRule, 10>& skinRules() {
     return rules;
 }
 
-std::shared_ptr<Texture> drawSkin(int n) {
+[[gnu::flatten]] std::shared_ptr<Texture> drawSkin(int n) {
     Canvas c(skinWidth, skinHeight);
     SkinRule rule = skinRules()[n];
     for (int y = 0; y < skinHeight; ++y)
@@ -497,8 +501,8 @@ std::shared_ptr<Texture> drawSkin(int n) {
 }
 
 // The skin wrapped on a lit ball seen from the front, for the shop.
-std::shared_ptr<Texture> drawSkinPicture(int n) {
-    const int size = 128;
+[[gnu::flatten]] std::shared_ptr<Texture> drawSkinPicture(int n) {
+    const int size = 96;
     SkinRule rule = skinRules()[n];
     const vec3 light = glm::normalize(vec3(-0.5f, 0.6f, 0.8f));
     Canvas c(size, size);
@@ -560,7 +564,7 @@ std::shared_ptr<const Texture> backdrop(int n) {
     if (n < 0 || n >= backdropCount()) return nullptr;
     static Cache<int, Texture> cache;
     return cache.get(n, [n] {
-        Canvas c(180, 320);
+        Canvas c(144, 256);
         drawBackdrop(c, n);
         return c.texture("bg" + std::to_string(n));
     });

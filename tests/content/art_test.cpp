@@ -38,12 +38,12 @@ TEST(Art, EveryIconHasAWellFormedPictureNamedAfterIt) {
 
 TEST(Art, IconsDifferInOutlineNotOnlyColour) {
     auto names = art::iconNames();
+    std::vector<std::vector<bool>> masks;
+    for (std::string_view name : names) masks.push_back(mask(*art::icon(name)->texture));
     for (std::size_t i = 0; i < names.size(); ++i)
-        for (std::size_t j = i + 1; j < names.size(); ++j) {
-            auto a = art::icon(names[i])->texture, b = art::icon(names[j])->texture;
-            if (a->width != b->width || a->height != b->height) continue;
-            EXPECT_GT(difference(mask(*a), mask(*b)), 0.04) << names[i] << " vs " << names[j];
-        }
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (masks[i].size() == masks[j].size())
+                EXPECT_GT(difference(masks[i], masks[j]), 0.04) << names[i] << " vs " << names[j];
 }
 
 TEST(Art, PicturesAreMadeOnceAndShared) {
