@@ -48,7 +48,7 @@ void PlayerManager::onTriggerEnter(vx::GameObject& other) {
     if (other.destroyRequested()) return;
     ++collisioncount;
     if (other.tag == "Ground" && collisioncount > 1) showRipple();
-    if (!hasShapeTag(other)) return;
+    if (!hasShapeTag(other) || meshes.empty()) return;
     if (other.tag == playermeshname)
         scorePoint(other);
     else

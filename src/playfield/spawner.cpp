@@ -82,8 +82,9 @@ void Spawner::Spawngemes() {
     if (!gemes || spawnPositions.size() != 3) return;
     const std::vector<int> order = GenerateRandom(0, 3);
     const glm::quat turned = glm::quat(glm::radians(glm::vec3(-90.0f, 0.0f, 0.0f)));
+    // A fresh draw of 1..3 before each gem: a second follows with odds 2/3, a third with 1/3.
     int placed = 0;
-    while (placed < 3 && placed < world().random().range(1, 4)) {
+    while (placed < world().random().range(1, 4)) {
         vx::GameObject* point = spawnPositions[static_cast<std::size_t>(order[static_cast<std::size_t>(placed)])].need(
             "Spawner spawn point");
         ++placed;

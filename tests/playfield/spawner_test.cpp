@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "playfield/moving_objects.h"
@@ -121,6 +122,27 @@ TEST_F(SpawnerTest, EveryWaveShowsEachShapeOnceAcrossTheThreeLanes) {
         EXPECT_EQ(tags, (std::set<std::string>{"Cube", "Prism", "Sphere"}));
         EXPECT_EQ(lanes, (std::set<float>{-3, 0, 3}));
     }
+}
+
+TEST_F(SpawnerTest, GemGroupsHoldOneToThreeGemsAbreastInDifferentLanes) {
+    game.reachHome();
+    std::map<std::size_t, int> sizes;
+    for (int group = 0; group < 200; ++group) {
+        const std::size_t before = spawned().size();
+        spawner().Spawngemes();
+        std::vector<vx::GameObject*> all = spawned();
+        std::set<float> lanes;
+        for (std::size_t i = before; i < all.size(); ++i) {
+            EXPECT_EQ(all[i]->transform().position().z, all[before]->transform().position().z);
+            lanes.insert(all[i]->transform().position().x);
+        }
+        EXPECT_EQ(lanes.size(), all.size() - before);
+        ++sizes[all.size() - before];
+    }
+    EXPECT_EQ(sizes.size(), 3u);
+    EXPECT_GT(sizes[1], 40);   // a third of the time
+    EXPECT_GT(sizes[2], 60);   // four in nine
+    EXPECT_GT(sizes[3], 20);   // two in nine
 }
 
 TEST_F(SpawnerTest, TintedPlayGivesTheThreeObstaclesThreeColoursOfTheirOwn) {
