@@ -125,6 +125,9 @@ Json Session::dump() {
     Json state = Json::object();
     for (auto& [name, member] : registry().members) state[name] = member(world());
     for (std::string& line : log::takeRecorded()) log_.push_back(std::move(line));
+    // A long script that never prints a dump keeps only the latest lines, like the recorder.
+    constexpr std::size_t kLogLimit = 10000;
+    if (log_.size() > kLogLimit) log_.erase(log_.begin(), log_.end() - kLogLimit);
     state["log"] = log_;
     return state;
 }

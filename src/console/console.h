@@ -2,6 +2,21 @@
 // ("#" starts a comment), from a script or standard input. Its command language and the
 // members of its JSON state dump are a published interface: add to them, never rename.
 //
+//   frames N | wait SECONDS            run frames (wait counts unscaled time)
+//   call Type.Operation                a public operation of the live instance of that type
+//   click NAME | key back|a|left|right|space | app pause|resume|focus|blur|quit
+//                                      one frame with that input or application event
+//   set score N | set gems N           the run's score; the gem balance through its setter
+//   pref int KEY N | pref str KEY TEXT | pref del KEY
+//   ads interstitial|rewarded|banner fill on|off | ads reward | ads close
+//   dump                               the state as one JSON line; its "log" member holds the
+//                                      log lines written since the previous printed dump
+//   expect PATH OP VALUE               PATH dotted into the dump (numbers index arrays, -1 the
+//                                      last); OP == != < <= > >= contains matches; VALUE JSON
+// Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed,
+// 2 a bad command line or an unknown or malformed command. Once the game has quit (its exit
+// dialog), no frame runs any more.
+//
 // Extending it. Each subsystem registers its own commands and dump members in one function
 // of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in
 // console.cpp calls each of them once:
