@@ -119,12 +119,10 @@ void buildScene(vx::World& world) {
         setScreens(game);
         buildAtmosphere(world, game);
 
-        // The shop sets the controller's shopscreen template and the ball skins (texturelist).
+        // The shop gives the controller its shopscreen template and the ball skins (texturelist).
         setShop(game);
-
-        // The play field goes here: the spawner, the ball, the track, the kill zone, the camera
-        // and the backdrop, with the game screen and pause overlay templates. Its builder sets
-        // the controller's spawner, player, gameScreen and pausbuttonoverlayscreen.
+        // The spawner, the ball, the track, the kill zone, the camera and the backdrop; the
+        // controller gets its spawner, player, gameScreen and pausbuttonoverlayscreen.
         buildPlayfield(world, game);
 
         buildInterface(world, game);
