@@ -55,7 +55,8 @@ TEST_P(WaveGaps, ShrinkByTheReductionDownToTheFloor) {
     EXPECT_FLOAT_EQ(spawner().timeBetweenSpawns, 1.2f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floors, WaveGaps, ::testing::Values(Pacing{2.2f, 0.5f, 1.0f}, Pacing{2.2f, 0.5f, 1.2f}));
+INSTANTIATE_TEST_SUITE_P(Floors, WaveGaps, ::testing::Values(Pacing{2.2f, 0.5f, 1.0f}, Pacing{2.2f, 0.5f, 1.2f}),
+                         [](const auto& info) { return "Floor" + std::to_string(static_cast<int>(info.param.floor * 10)); });
 
 TEST_F(SpawnerTest, FirstWaveOfARunSetsUpTwoGemGroupsAndEveryLaterWaveOne) {
     game.reachHome();
