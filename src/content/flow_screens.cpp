@@ -29,13 +29,13 @@ protected:
     void update() override { transform().setRotation(glm::quat(1, 0, 0, 0)); }
 };
 
-const kit::ButtonLook primary(std::string caption, std::string_view icon = {}) {
+kit::ButtonLook primary(std::string caption, std::string_view icon = {}) {
     return {st::primary, icon, std::move(caption), st::buttonSize, st::primaryText};
 }
-const kit::ButtonLook secondary(std::string caption, std::string_view icon = {}) {
+kit::ButtonLook secondary(std::string caption, std::string_view icon = {}) {
     return {st::secondary, icon, std::move(caption), st::buttonSize, st::secondaryText};
 }
-const kit::ButtonLook iconOnly(std::string_view icon, glm::vec4 fill = st::secondary) {
+kit::ButtonLook iconOnly(std::string_view icon, glm::vec4 fill = st::secondary) {
     return {fill, icon, "", st::buttonSize, st::white};
 }
 
