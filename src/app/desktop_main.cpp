@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
                                   "Run this many fixed 1/60 s frames as fast as possible, report the speed, exit")
                        ->check(CLI::PositiveNumber);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file")->needs(frames);
+    app.add_option("--until", options.until, "End the frames a quarter second after an object of this name shows")
+        ->needs(frames);
     CLI11_PARSE(app, argc, argv);
     if (!size.empty()) {
         int w = 0, h = 0;

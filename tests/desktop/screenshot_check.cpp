@@ -1,6 +1,8 @@
 // Checks screenshots of the desktop game against the layout and the scene that the same game
 // code builds on the headless backend at the same screen size:
 //   screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES
+//   screenshot_check --resting-frame FROM   prints the first frame from FROM on at which the
+//                                           autoplayed ball rests on a side lane
 // The home screen must show the start button in its colour where the layout puts it; the run
 // must show the ball on exactly one of the three lanes, where the camera projects them.
 #include <algorithm>
@@ -127,6 +129,22 @@ void checkHome(const Picture& home, int frames) {
     expect(distance(above, expected) > 40, "and not above it: " + text(above));
 }
 
+bool restsOnSideLane(const vx::Transform& ball) {
+    glm::vec3 p = ball.localPosition;
+    return std::abs(std::abs(p.x) - 3.0f) < 0.01f && std::abs(p.y) < 0.01f;
+}
+
+// Where a run screenshot can show the lane unambiguously, whatever the game's tuning.
+int restingFrame(int from) {
+    Layout layout({540, 960}, 0, true);
+    for (int frame = 1; frame < from + 60 * 60; ++frame) {
+        layout.game.step();
+        vx::GameObject* ball = layout.game.world().findWithTag("Player");
+        if (frame >= from && ball && restsOnSideLane(ball->transform())) return frame;
+    }
+    throw std::runtime_error("the ball never rests on a side lane");
+}
+
 void checkRun(const Picture& run, int frames) {
     expectNotFlat(run, "run");
     Layout layout({run.width, run.height}, frames, true);
@@ -139,7 +157,7 @@ void checkRun(const Picture& run, int frames) {
     const vx::Transform& t = ball->transform();
     glm::mat4 toWorld = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
     int ballLane = int(std::lround(t.localPosition.x / 3.0f)) + 1;
-    expect(std::abs(t.localPosition.x - 3.0f * (ballLane - 1)) < 0.05f, "the headless ball rests on a lane");
+    expect(restsOnSideLane(t), "the headless ball rests on a side lane");
     std::array<Colour, 3> lanes;
     for (int i = 0; i < 3; ++i) {
         glm::vec3 local{-3.0f + 3.0f * i, t.localPosition.y, t.localPosition.z};
@@ -160,6 +178,12 @@ void checkRun(const Picture& run, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--resting-frame") {
+        vx::log::init();
+        vx::log::setTerminalLevel(spdlog::level::warn);
+        std::printf("%d\n", restingFrame(std::stoi(argv[2])));
+        return 0;
+    }
     if (argc != 5) {
         std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n");
         return 2;

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Plays the desktop game without a display and checks what it drew:
 #   screenshots.sh VELORIX SCREENSHOT_CHECK OUT_DIR
-# The home screen after 10 s, and a run the game plays by itself for 20.5 s, which ends with the
-# ball resting on the left lane.
+# The home screen after 10 s, and a run the game plays by itself for 20 s or a little more, up to
+# a frame at which the ball rests on a side lane.
 set -eu
 velorix=$1
 check=$2
@@ -17,7 +17,7 @@ game() {
 }
 
 home_frames=600
-run_frames=1230
+run_frames=$("$check" --resting-frame 1200)
 game --data-dir "$out/home-data" --mute --seed 1 --size 540x960 --frames $home_frames --screenshot "$out/home.png"
 game --data-dir "$out/run-data" --mute --seed 1 --size 540x960 --autoplay --frames $run_frames --screenshot "$out/run.png"
 "$check" "$out/home.png" $home_frames "$out/run.png" $run_frames

@@ -171,7 +171,7 @@ public:
             double dt = fixed() ? fixedStep : std::min(longestStep, std::chrono::duration<double>(now - last).count());
             last = now;
             frame(dt);
-            if (fixed() && ++frames_ >= options_.frames) break;
+            if (fixed() && (++frames_ >= options_.frames || awaitedObjectSettled())) break;
             SDL_GL_SwapWindow(window_.get());
             if (os_->quitRequested()) running_ = false;
             next = capFrameRate(next);
@@ -221,6 +221,12 @@ private:
             std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
             renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
         }
+    }
+
+    bool awaitedObjectSettled() {
+        if (options_.until.empty()) return false;
+        if (!awaitedSince_ && world_.findNamed(options_.until)) awaitedSince_ = world_.unscaledTime();
+        return awaitedSince_ && world_.unscaledTime() - *awaitedSince_ >= 0.25 - 1e-9;
     }
 
     void runScript() {
@@ -392,6 +398,7 @@ private:
     Handle<GameObject> autoplay_;
     std::optional<glm::vec2> pressedAt_;
     double lastStep_ = 0;
+    std::optional<double> awaitedSince_;
     double advertTime_ = 0;
     bool closeAsked_ = false;
     bool running_ = true;

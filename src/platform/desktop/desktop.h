@@ -47,6 +47,7 @@ struct Options {
     std::vector<Click> clicks;          // taps on buttons, as a finger would, for scripted screenshots
     bool vsync = false;
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
+    std::string until;                  // with frames: end a quarter second after this object shows
     std::filesystem::path screenshot;   // written after the last frame when set
 };
 
