@@ -197,6 +197,7 @@ private:
     void schedule(std::optional<AdKind> kind, double delay, std::function<void(Slot*)> action);
     void raise(std::optional<AdKind> kind, std::function<void()> event);
     void workerLoop();
+    bool anyDueBy(double time) const;
     void runDue();
     double now() const;
 

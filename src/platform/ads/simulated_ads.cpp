@@ -179,6 +179,11 @@ bool SimulatedAdNetwork::close() {
 void SimulatedAdNetwork::advance(double seconds) {
     std::unique_lock lock(mutex_);
     if (!settings_.manualClock) return;
+    // Most frames nothing falls due: the clock moves on here, without a round trip to the worker.
+    if (!anyDueBy(manualClock_ + seconds)) {
+        manualClock_ += seconds;
+        return;
+    }
     pendingAdvance_ += seconds;
     std::uint64_t request = ++advanceRequests_;
     wake_.notify_all();
@@ -288,6 +293,10 @@ void SimulatedAdNetwork::raise(std::optional<AdKind> kind, std::function<void()>
 double SimulatedAdNetwork::now() const {
     if (settings_.manualClock) return manualClock_;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+bool SimulatedAdNetwork::anyDueBy(double time) const {
+    return std::any_of(timers_.begin(), timers_.end(), [time](const Timer& timer) { return timer.due <= time + kSlack; });
 }
 
 void SimulatedAdNetwork::runDue() {
