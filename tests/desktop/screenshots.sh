@@ -11,6 +11,9 @@ rm -rf "$out"
 mkdir -p "$out"
 
 # SDL's offscreen driver renders through EGL; where that has no GL, a virtual X server does.
+# The GL driver keeps a few allocations of its own until exit, which a sanitised build would
+# report as leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 game() {
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$velorix" "$@" ||
         SDL_AUDIODRIVER=dummy xvfb-run -a "$velorix" "$@"

@@ -56,7 +56,6 @@ std::optional<glm::ivec2> savedWindowSize(const std::filesystem::path& file) {
 
 struct SdlLibrary {
     SdlLibrary() {
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
     }
     ~SdlLibrary() { SDL_Quit(); }
@@ -341,14 +340,18 @@ private:
             case SDL_APP_DIDENTERFOREGROUND: world_.sendApplicationPause(false); break;
             case SDL_WINDOWEVENT: windowEvent(e.window); break;
             case SDL_KEYDOWN: key(e.key); break;
+            // A touch also arrives as a mouse event from SDL_TOUCH_MOUSEID; the finger events carry it.
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) pointer(PointerEvent::Kind::Press, toPixels(e.button.x, e.button.y));
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                    pointer(PointerEvent::Kind::Press, toPixels(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT) pointer(PointerEvent::Kind::Release, toPixels(e.button.x, e.button.y));
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                    pointer(PointerEvent::Kind::Release, toPixels(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.state & SDL_BUTTON_LMASK) pointer(PointerEvent::Kind::Move, toPixels(e.motion.x, e.motion.y));
+                if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+                    pointer(PointerEvent::Kind::Move, toPixels(e.motion.x, e.motion.y));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:

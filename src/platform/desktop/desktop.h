@@ -168,7 +168,7 @@ private:
     const GpuMesh& meshOf(const std::shared_ptr<const Mesh>& mesh);
     void dropExpired();
 
-    GlId litProgram_ = 0, flatProgram_ = 0;
+    GlId litProgram_ = 0, flatProgram_ = 0, effectsProgram_ = 0;
     struct FlatBuffer {
         GlId vao = 0, vbo = 0;
     };

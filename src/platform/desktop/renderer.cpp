@@ -16,6 +16,8 @@ namespace {
 
 // Shaders keep to what OpenGL ES 3.0 also has, so the same code serves a phone build; only the
 // version line differs.
+// Light is worked out per vertex: the game's shapes are flat-faced or small, and a software
+// renderer spends its frame on per-pixel work.
 constexpr const char* litVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -23,12 +25,14 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uView;
 uniform mat4 uViewProjection;
-out vec3 vNormal;
+uniform vec3 uLight;
+out float vLight;
 out vec2 vUv;
 out float vDepth;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = mat3(uModel) * aNormal;
+    vec3 n = normalize(mat3(uModel) * aNormal);
+    vLight = 0.55 + 0.55 * max(dot(n, uLight), 0.0);
     vUv = aUv;
     vDepth = -(uView * world).z;
     gl_Position = uViewProjection * world;
@@ -36,21 +40,18 @@ void main() {
 )";
 
 constexpr const char* litFragment = R"(
-in vec3 vNormal;
+in float vLight;
 in vec2 vUv;
 in float vDepth;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
-uniform vec3 uLight;
 uniform vec4 uFogColor;
 uniform vec2 uFogRange;
 uniform float uFogOn;
 out vec4 fragColor;
 void main() {
     vec4 base = texture(uTexture, vUv) * uColor;
-    vec3 n = normalize(vNormal);
-    float light = 0.55 + 0.55 * max(dot(n, uLight), 0.0);
-    vec3 rgb = base.rgb * light;
+    vec3 rgb = base.rgb * vLight;
     float seen = clamp((uFogRange.y - vDepth) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     rgb = mix(rgb, mix(uFogColor.rgb, rgb, seen), uFogOn);
     fragColor = vec4(rgb, base.a);
@@ -71,20 +72,26 @@ void main() {
 }
 )";
 
+// The interface's shine band and the particles' soft disc cost every pixel something, so they
+// are a variant of their own, compiled with EFFECTS.
 constexpr const char* flatFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
+#ifdef EFFECTS
 uniform vec4 uShine;
 uniform vec2 uShineBand;
 uniform float uRound;
+#endif
 out vec4 fragColor;
 void main() {
     vec4 c = texture(uTexture, vUv) * vColor;
+#ifdef EFFECTS
     float band = uShine.a * max(0.0, 1.0 - abs(vUv.x - uShineBand.x) / max(uShineBand.y, 0.001));
     c.rgb = mix(c.rgb, uShine.rgb, band);
     float disc = 1.0 - smoothstep(0.35, 0.5, length(vUv - vec2(0.5)));
     c.a *= mix(1.0, disc, uRound);
+#endif
     fragColor = c;
 }
 )";
@@ -110,8 +117,8 @@ GlId compile(GLenum kind, const std::string& source) {
     return shader;
 }
 
-GlId program(const char* vertex, const char* fragment) {
-    std::string prefix = versionLine();
+GlId program(const char* vertex, const char* fragment, const std::string& defines = "") {
+    std::string prefix = versionLine() + defines;
     GlId vs = compile(GL_VERTEX_SHADER, prefix + vertex), fs = compile(GL_FRAGMENT_SHADER, prefix + fragment);
     GlId p = glCreateProgram();
     glAttachShader(p, vs);
@@ -160,6 +167,7 @@ Canvas* canvasOf(const GameObject& object) {
 Renderer::Renderer() {
     litProgram_ = program(litVertex, litFragment);
     flatProgram_ = program(flatVertex, flatFragment);
+    effectsProgram_ = program(flatVertex, flatFragment, "#define EFFECTS\n");
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     white_ = makeTexture(1, 1, whitePixel, false);
 }
@@ -178,6 +186,7 @@ Renderer::~Renderer() {
     }
     glDeleteProgram(litProgram_);
     glDeleteProgram(flatProgram_);
+    glDeleteProgram(effectsProgram_);
 }
 
 // ---- caches ----
@@ -276,12 +285,16 @@ void Renderer::push(const Batch& state, std::initializer_list<Vertex> triangles)
 
 void Renderer::flush() {
     if (batch_.empty()) return;
-    glUseProgram(flatProgram_);
-    glUniformMatrix4fv(at(flatProgram_, "uTransform"), 1, GL_FALSE, glm::value_ptr(flatTransform_));
-    glUniform4fv(at(flatProgram_, "uShine"), 1, glm::value_ptr(batchState_.shine));
-    glUniform2fv(at(flatProgram_, "uShineBand"), 1, glm::value_ptr(batchState_.shineBand));
-    glUniform1f(at(flatProgram_, "uRound"), batchState_.round ? 1.0f : 0.0f);
-    glUniform1i(at(flatProgram_, "uTexture"), 0);
+    bool effects = batchState_.shine.a > 0 || batchState_.round;
+    GlId p = effects ? effectsProgram_ : flatProgram_;
+    glUseProgram(p);
+    glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(flatTransform_));
+    glUniform1i(at(p, "uTexture"), 0);
+    if (effects) {
+        glUniform4fv(at(p, "uShine"), 1, glm::value_ptr(batchState_.shine));
+        glUniform2fv(at(p, "uShineBand"), 1, glm::value_ptr(batchState_.shineBand));
+        glUniform1f(at(p, "uRound"), batchState_.round ? 1.0f : 0.0f);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, batchState_.texture ? batchState_.texture : white_);
     const FlatBuffer& buffer = nextFlatBuffer();
@@ -408,8 +421,11 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
         state.texture = textureOf(s->sprite);
         Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
         push(state, {a, b, c, a, c, d});
+        // An opaque layer needs no blending, and blending is a good part of a full-screen fill.
+        if (covers) glDisable(GL_BLEND);
+        flush();
+        glEnable(GL_BLEND);
     }
-    flush();
 }
 
 void Renderer::drawMeshes(World& world, const Camera& camera, const glm::mat4& viewProjection) {
