@@ -127,6 +127,17 @@ void checkHome(const Picture& home, int frames) {
            "start button shows its colour " + text(expected) + " inside its rectangle: " + text(seen));
     Colour above = median(home, {r.x + r.width * 0.3f, r.y + r.height * 1.08f, r.width * 0.4f, r.height * 0.1f});
     expect(distance(above, expected) > 40, "and not above it: " + text(above));
+
+    // Its label: pixels of the label's colour across the middle of the button, where the text sits.
+    const vx::Text* label = start->gameObject().getInChildren<vx::Text>();
+    expect(label, "the start button has a label");
+    if (!label) return;
+    Colour ink{int(label->color.r * 255), int(label->color.g * 255), int(label->color.b * 255)};
+    int inked = 0, total = 0;
+    for (int y = int(r.y + r.height * 0.4f); y < int(r.y + r.height * 0.6f); ++y)
+        for (int x = int(r.x); x < int(r.x + r.width); ++x, ++total) inked += distance(home.at(x, y), ink) <= 40;
+    expect(inked > total / 100, "the label '" + label->text + "' is drawn in its colour (" + std::to_string(inked) +
+                                    " of " + std::to_string(total) + " pixels)");
 }
 
 bool restsOnSideLane(const vx::Transform& ball) {
