@@ -22,9 +22,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
     app.add_flag("--mute", options.mute, "No sound at all");
     app.add_option("--seed", options.seed, "Seed of the game's random numbers");
-    auto* autoplay = app.add_flag("--autoplay", options.autoplay, "The game plays itself");
-    app.add_option("--autoplay-until", options.autoplayUntil, "Seconds after launch at which the ball is left alone")
-        ->needs(autoplay);
+    app.add_flag("--autoplay", options.autoplay, "The game plays itself");
     std::vector<std::string> clicks;
     app.add_option("--click", clicks, "NAME@SECONDS: tap the button of that object name at that time (repeatable)");
     app.add_flag("--vsync", options.vsync, "Wait for the display's refresh instead of the game's frame cap");

@@ -145,11 +145,7 @@ public:
         world_.provide<TextMetrics>(std::make_unique<TtfMetrics>(fonts_));
         updateScreen();
         content::loadGame(world_);
-        if (options.autoplay) {
-            GameObject& player = world_.create("Autoplay");
-            player.add<Autoplay>();
-            autoplay_ = &player;
-        }
+        if (options.autoplay) world_.create("Autoplay").add<Autoplay>();
     }
 
     ~Session() {
@@ -202,7 +198,7 @@ private:
         updateScreen();
         steerAdverts(dt);
         lastStep_ = dt;
-        runScript();
+        runClicks();
         if (fixed()) ads_->advance(dt);
         world_.step(dt);
         world_.input().clear();
@@ -228,12 +224,10 @@ private:
         return awaitedSince_ && world_.unscaledTime() - *awaitedSince_ >= 0.25 - 1e-9;
     }
 
-    void runScript() {
+    void runClicks() {
         double now = world_.unscaledTime();
         for (const auto& click : options_.clicks)
             if (click.at <= now && click.at > now - lastStep_) tapButton(world_, click.button);
-        if (options_.autoplayUntil && now >= *options_.autoplayUntil)
-            if (GameObject* player = autoplay_.get()) world_.destroy(*player);
     }
 
     // ---- adverts: full screen, so they take the input while they show ----
@@ -398,7 +392,6 @@ private:
     Mixer mixer_;
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
-    Handle<GameObject> autoplay_;
     std::optional<glm::vec2> pressedAt_;
     double lastStep_ = 0;
     std::optional<double> awaitedSince_;

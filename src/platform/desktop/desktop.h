@@ -39,7 +39,6 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool autoplay = false;              // the game plays itself
-    std::optional<double> autoplayUntil;  // seconds of play after which the ball is left alone
     struct Click {
         std::string button;  // object name
         double at;           // seconds since launch
