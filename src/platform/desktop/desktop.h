@@ -202,6 +202,7 @@ private:
     };
     struct Voice {
         Handle<AudioSource> source;
+        std::shared_ptr<const AudioClip> clip;  // kept while its samples may still be playing
         std::uint64_t playId = 0;
         int channel = -1;
         std::unique_ptr<Mix_Chunk> chunk;  // points into the clip's samples from the start position

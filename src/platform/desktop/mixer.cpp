@@ -64,6 +64,7 @@ void Mixer::stop(Voice& voice) {
 
 void Mixer::start(Voice& voice, const AudioSource& source) {
     stop(voice);
+    voice.clip = source.clip;
     const Samples& samples = samplesOf(source.clip);
     std::size_t from = std::min(samples.stereo.size() / 2, std::size_t(std::max(0.0, source.time()) * rate_));
     if (from * 2 >= samples.stereo.size()) return;
@@ -89,7 +90,7 @@ void Mixer::sync(World& world) {
             bool heard = source->clip && (source->isPlaying() || source->isPaused());
             if (!heard) {
                 stop(voice);
-            } else if (voice.playId != source->playId() || voice.channel < 0) {
+            } else if (voice.playId != source->playId() || voice.clip != source->clip || voice.channel < 0) {
                 if (source->isPlaying()) start(voice, *source);
                 voice.playId = source->playId();
             }
