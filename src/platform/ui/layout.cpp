@@ -34,27 +34,35 @@ glm::vec2 pivotOf(const Transform* t) {
     return glm::vec2(0.5f);
 }
 
+// The rectangle a child is placed against: its size in the parent's local units and its pivot.
+struct ParentFrame {
+    glm::vec2 size;
+    glm::vec2 pivot;
+};
+
+ParentFrame frameOf(const Transform* parent, World& world) { return {sizeOf(parent, world), pivotOf(parent)}; }
+
 }  // namespace
 
 // Reaches the private bookkeeping of RectTransform for the layout pass and setScreenPosition.
+// The pass walks each canvas top down and hands every child its parent's frame, so no element
+// looks up its ancestors.
 struct LayoutPass {
     // The point anchoredPosition is measured from, in the parent's local frame.
-    static glm::vec2 anchorReference(const RectTransform& rt) {
-        const Transform* parent = rt.transform().parent();
-        glm::vec2 span = sizeOf(parent, rt.world());
-        return span * (glm::mix(rt.anchorMin, rt.anchorMax, rt.pivot) - pivotOf(parent));
+    static glm::vec2 anchorReference(const RectTransform& rt, const ParentFrame& parent) {
+        return parent.size * (glm::mix(rt.anchorMin, rt.anchorMax, rt.pivot) - parent.pivot);
     }
 
-    static void writePosition(RectTransform& rt) {
-        glm::vec2 at = anchorReference(rt) + rt.anchoredPosition;
+    static void writePosition(RectTransform& rt, const ParentFrame& parent) {
+        glm::vec2 at = anchorReference(rt, parent) + rt.anchoredPosition;
         rt.transform().localPosition.x = at.x;
         rt.transform().localPosition.y = at.y;
         rt.laidOutAt_ = at;
     }
 
-    static void adoptMovedTransform(RectTransform& rt) {
+    static void adoptMovedTransform(RectTransform& rt, const ParentFrame& parent) {
         glm::vec2 local(rt.transform().localPosition);
-        if (local != rt.laidOutAt_) rt.anchoredPosition = local - anchorReference(rt);
+        if (local != rt.laidOutAt_) rt.anchoredPosition = local - anchorReference(rt, parent);
     }
 
     static void placeInCell(const GridLayoutGroup& grid, RectTransform& rt, int slot) {
@@ -81,21 +89,29 @@ struct LayoutPass {
         }
     }
 
-    static void layoutChildren(Transform& parent) {
-        const auto* grid = parent.gameObject().get<GridLayoutGroup>();
+    // An object without a RectTransform hands its own parent's size on, with a centred pivot.
+    static void layoutChildren(UiSystem& ui, Transform& parent, const ParentFrame& frame) {
+        const GridLayoutGroup* grid = ui.elementOf(parent.gameObject()).grid;
         if (grid && !grid->enabled()) grid = nullptr;
         int slot = 0;
         for (int i = 0; i < parent.childCount(); ++i) {
             Transform& child = *parent.child(i);
-            if (auto* rt = child.gameObject().get<RectTransform>()) {
+            ParentFrame childFrame{frame.size, glm::vec2(0.5f)};
+            if (RectTransform* rt = ui.elementOf(child.gameObject()).rect) {
                 if (grid && child.gameObject().activeSelf())
                     placeInCell(*grid, *rt, slot++);
                 else
-                    adoptMovedTransform(*rt);
-                writePosition(*rt);
+                    adoptMovedTransform(*rt, frame);
+                writePosition(*rt, frame);
+                childFrame = {frame.size * (rt->anchorMax - rt->anchorMin) + rt->sizeDelta, rt->pivot};
             }
-            layoutChildren(child);
+            layoutChildren(ui, child, childFrame);
         }
+    }
+
+    static void layoutCanvas(UiSystem& ui, Canvas& canvas) {
+        fitCanvasToScreen(canvas);
+        layoutChildren(ui, canvas.transform(), {screenSize(canvas.world()) / canvas.scaleFactor(), glm::vec2(0.5f)});
     }
 };
 
@@ -130,8 +146,9 @@ Rect RectTransform::rect() const {
 void setScreenPosition(RectTransform& rt, glm::vec2 pixels) {
     Transform& t = rt.transform();
     t.setPosition({pixels, t.position().z});
-    LayoutPass::adoptMovedTransform(rt);
-    LayoutPass::writePosition(rt);
+    ParentFrame parent = frameOf(t.parent(), rt.world());
+    LayoutPass::adoptMovedTransform(rt, parent);
+    LayoutPass::writePosition(rt, parent);
 }
 
 glm::vec2 centreOf(const RectTransform& rt) { return rt.rect().centre(); }
@@ -145,10 +162,16 @@ std::vector<Canvas*> UiSystem::rootCanvases() {
 }
 
 void UiSystem::layout() {
-    for (Canvas* canvas : rootCanvases()) {
-        LayoutPass::fitCanvasToScreen(*canvas);
-        LayoutPass::layoutChildren(canvas->transform());
-    }
+    for (Canvas* canvas : rootCanvases()) LayoutPass::layoutCanvas(*this, *canvas);
+}
+
+const UiSystem::Element& UiSystem::elementOf(const GameObject& object) {
+    SlotRef slot = object.slot();
+    if (slot.index >= elements_.size()) elements_.resize(slot.index + 1);
+    Element& element = elements_[slot.index];
+    if (element.object != slot || element.componentCount != object.components().size())
+        element = {slot, object.components().size(), object.get<RectTransform>(), object.get<GridLayoutGroup>()};
+    return element;
 }
 
 }  // namespace vx

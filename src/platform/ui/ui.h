@@ -196,6 +196,15 @@ public:
 
 private:
     friend class Canvas;
+    friend struct LayoutPass;
+    // The components layout needs from one object, looked up once. An object only ever gains
+    // components and loses them all with itself, so its slot and component count tell when to look again.
+    struct Element {
+        SlotRef object;
+        std::size_t componentCount = 0;
+        RectTransform* rect = nullptr;
+        GridLayoutGroup* grid = nullptr;
+    };
     struct Tween {
         Handle<GameObject> object;
         glm::vec3 from, add;
@@ -203,6 +212,7 @@ private:
     };
     friend void tweenScale(GameObject&, glm::vec3, float);
     std::vector<Canvas*> rootCanvases();
+    const Element& elementOf(const GameObject& object);
     void handlePointer();
     void runTweens();
 
@@ -211,6 +221,7 @@ private:
     Handle<Button> pressed_;
     bool pressing_ = false;
     std::vector<Tween> tweens_;
+    std::vector<Element> elements_;  // by the object's slot index
 };
 
 // The topmost active button with that object name whose centre a press would reach; nullptr if none.

@@ -332,6 +332,27 @@ TEST_F(UiTest, GridPlacesActiveChildrenInReadingOrder) {
     expectRect(cells[4]->rect(), {130, 365, 100, 50});
 }
 
+TEST_F(UiTest, ContentOfAGridCellIsPlacedInsideItsCell) {
+    RectTransform& content = element("content", canvas, {500, 500});
+    content.anchorMin = content.anchorMax = content.pivot = {0, 0};
+    content.gameObject().add<GridLayoutGroup>().cellSize = {200, 100};
+    RectTransform& cell = element("cell", content.gameObject());
+    RectTransform& badge = element("badge", cell.gameObject(), {20, 20});
+    badge.anchorMin = badge.anchorMax = badge.pivot = {1, 1};
+    world.service<UiSystem>().layout();  // one pass is enough: a cell is sized before its content is placed
+    expectRect(badge.rect(), {180, 480, 20, 20});
+}
+
+TEST_F(UiTest, GridAddedToALaidOutElementPlacesItsChildren) {
+    RectTransform& content = element("content", canvas, {500, 500});
+    content.anchorMin = content.anchorMax = content.pivot = {0, 0};
+    RectTransform& cell = element("cell", content.gameObject());
+    frame();
+    content.gameObject().add<GridLayoutGroup>().cellSize = {200, 100};
+    frame();
+    expectRect(cell.rect(), {0, 400, 200, 100});
+}
+
 TEST_F(UiTest, GroupOpacityMultipliesDownTheHierarchy) {
     GameObject& screenRoot = element("screen", canvas).gameObject();
     screenRoot.add<CanvasGroup>().alpha = 0.5f;
