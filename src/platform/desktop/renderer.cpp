@@ -99,7 +99,8 @@ void main() {
 std::string versionLine() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     bool es = version && std::string_view(version).find("OpenGL ES") != std::string_view::npos;
-    return es ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    // ES 3.0 guarantees highp in fragment shaders; fog depths and positions need it.
+    return es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
 GlId compile(GLenum kind, const std::string& source) {
