@@ -32,9 +32,9 @@ inline constexpr glm::vec4 white = rgb(0xFFFFFF);
 
 // Type scale, font pixel sizes on the reference canvas.
 inline constexpr int titleSize = 150;    // the game's name, the score during a run
-inline constexpr int headingSize = 96;   // screen titles: "GAME OVER", "SETTINGS"
-inline constexpr int bodySize = 60;      // values and labels in cards
-inline constexpr int buttonSize = 68;    // labels on buttons
+inline constexpr int headingSize = 84;   // screen titles: "GAME OVER", "SETTINGS"
+inline constexpr int bodySize = 56;      // values and labels in cards
+inline constexpr int buttonSize = 58;    // labels on buttons
 inline constexpr int captionSize = 44;   // small print, prices, hints
 
 // Shapes and spacing on the reference canvas.

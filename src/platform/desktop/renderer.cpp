@@ -156,13 +156,6 @@ GlId makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
 
 bool shows(const Component& c) { return c.isActiveAndEnabled(); }
 
-Canvas* canvasOf(const GameObject& object) {
-    Canvas* found = nullptr;
-    for (const Transform* t = &object.transform(); t; t = t->parent())
-        if (auto* c = t->gameObject().get<Canvas>()) found = c;  // the root canvas sets the scale
-    return found;
-}
-
 }  // namespace
 
 Renderer::Renderer() {
@@ -559,11 +552,10 @@ void Renderer::drawInterface(World& world, Fonts& fonts) {
         if (alpha <= 0.001f) continue;
         Rect rect = rt->rect();
         if (image && image->enabled()) drawImage(*image, rect, alpha);
-        if (text && text->enabled() && !text->text.empty()) {
-            Canvas* canvas = canvasOf(*object);
-            float scale = canvas ? canvas->scaleFactor() : 1.0f;
-            drawText(*text, rect, alpha, scale * std::abs(object->transform().lossyScale().y), fonts, frames_);
-        }
+        // The world scale of an interface object is its reference units' size in pixels: the
+        // root canvas carries the canvas scale, tweens add theirs below it.
+        if (text && text->enabled() && !text->text.empty())
+            drawText(*text, rect, alpha, std::abs(object->transform().lossyScale().y), fonts, frames_);
     }
 }
 
