@@ -42,8 +42,9 @@ TEST(Art, IconsDifferInOutlineNotOnlyColour) {
     for (std::string_view name : names) masks.push_back(mask(*art::icon(name)->texture));
     for (std::size_t i = 0; i < names.size(); ++i)
         for (std::size_t j = i + 1; j < names.size(); ++j)
-            if (masks[i].size() == masks[j].size())
+            if (masks[i].size() == masks[j].size()) {
                 EXPECT_GT(difference(masks[i], masks[j]), 0.04) << names[i] << " vs " << names[j];
+            }
 }
 
 TEST(Art, PicturesAreMadeOnceAndShared) {
