@@ -77,9 +77,13 @@ TEST_F(MovingTest, ObstaclesTurnAtTheirFirstFrameAndRollTowardTheBall) {
     game.frames(2);
     for (vx::GameObject* o : spawnedWith<ObstacleMovement>()) {
         const glm::vec3 up = o->transform().up();
-        if (o->tag == "Cube") EXPECT_NEAR(up.z, 1, 1e-5) << "a cube turns +90 degrees about x";
-        if (o->tag == "Prism") EXPECT_NEAR(up.z, -1, 1e-5) << "a prism turns -90 degrees about x";
-        if (o->tag == "Sphere") EXPECT_NEAR(up.y, 1, 1e-5) << "a sphere keeps its orientation";
+        if (o->tag == "Cube") {
+            EXPECT_NEAR(up.z, 1, 1e-5) << "a cube turns +90 degrees about x";
+        } else if (o->tag == "Prism") {
+            EXPECT_NEAR(up.z, -1, 1e-5) << "a prism turns -90 degrees about x";
+        } else {
+            EXPECT_NEAR(up.y, 1, 1e-5) << "a sphere keeps its orientation";
+        }
         const glm::vec3 v = o->get<vx::Rigidbody>()->velocity;
         EXPECT_EQ(v.x, 0);
         EXPECT_LT(v.z, 0);

@@ -45,7 +45,9 @@ TEST_F(PlayerTest, AMismatchKillsTheBallStopsTheSpawnerAndEndsARunWithTooFewPoin
     EXPECT_TRUE(AudioManager::inst.get()->deathSound.get()->isPlaying());
     EXPECT_EQ(spawner().pendingInvokes("Spawn"), 0);
     for (vx::GameObject* o : spawned())
-        if (auto* body = o->get<vx::Rigidbody>()) EXPECT_TRUE(body->isSleeping());
+        if (auto* body = o->get<vx::Rigidbody>()) {
+            EXPECT_TRUE(body->isSleeping());
+        }
     EXPECT_TRUE(manager().endPanel);
     EXPECT_FALSE(manager().continuepanel);
     // Dead, the ball takes no further contact.

@@ -56,7 +56,7 @@ TEST_P(WaveGaps, ShrinkByTheReductionDownToTheFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Floors, WaveGaps, ::testing::Values(Pacing{2.2f, 0.5f, 1.0f}, Pacing{2.2f, 0.5f, 1.2f}),
-                         [](const auto& info) { return "Floor" + std::to_string(static_cast<int>(info.param.floor * 10)); });
+                         [](const auto& test) { return "Floor" + std::to_string(static_cast<int>(test.param.floor * 10)); });
 
 TEST_F(SpawnerTest, FirstWaveOfARunSetsUpTwoGemGroupsAndEveryLaterWaveOne) {
     game.reachHome();
@@ -184,7 +184,9 @@ TEST_F(SpawnerTest, DeathFreezesEverythingSpawnedAndARestartClearsIt) {
     game.wait(1);
     std::size_t i = 0;
     for (vx::GameObject* o : spawned())
-        if (o->get<vx::Rigidbody>()) EXPECT_EQ(o->transform().position(), where[i++]);
+        if (o->get<vx::Rigidbody>()) {
+            EXPECT_EQ(o->transform().position(), where[i++]);
+        }
 
     spawner().Destroy_All_Clone_at_gameover();
     game.frames(1);

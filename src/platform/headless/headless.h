@@ -16,8 +16,8 @@ namespace vx {
 
 struct HeadlessOptions {
     std::uint64_t seed = 1;
-    std::optional<std::filesystem::path> prefsFile;  // none: preferences in memory
-    std::filesystem::path dataDir;                   // the app's persistent data folder
+    std::optional<std::filesystem::path> prefsFile{};  // none: preferences in memory
+    std::filesystem::path dataDir{};                 // the app's persistent data folder
     double frameTime = 1.0 / 60;
 };
 
