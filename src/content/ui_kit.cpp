@@ -61,6 +61,14 @@ void bind(vx::Button& button, vx::Component& target, std::string_view operation)
     });
 }
 
+namespace {
+// A caption too long for its button gets a smaller type size rather than running over the icon.
+void fitOnOneLine(vx::Text& text, float width) {
+    float needed = text.preferredWidth();
+    if (needed > width) text.fontSize *= width / needed;
+}
+}  // namespace
+
 vx::Button& button(vx::GameObject& parent, std::string name, glm::vec2 position, glm::vec2 size,
                    const ButtonLook& look, vx::Component& target, std::string_view operation) {
     vx::GameObject& face = element(parent, std::move(name), position, size).gameObject();
@@ -76,9 +84,12 @@ vx::Button& button(vx::GameObject& parent, std::string name, glm::vec2 position,
         picture(icon, look.icon, look.textColor).raycastTarget = false;
     }
     if (!iconOnly) {
-        float shift = look.icon.empty() ? 0.0f : size.y * 0.3f;
-        label(face, "Label", look.caption, glm::vec2(shift, 0.0f), glm::vec2(size.x - 2 * shift - 40, size.y),
-              look.fontSize, look.textColor, true);
+        // With an icon, the caption is centred in the room right of it.
+        float left = look.icon.empty() ? -size.x / 2 + 20 : -size.x / 2 + size.y * 0.9f;
+        float right = look.icon.empty() ? size.x / 2 - 20 : size.x / 2 - size.y * 0.35f;
+        auto& caption = label(face, "Label", look.caption, glm::vec2((left + right) / 2, 0.0f),
+                              glm::vec2(right - left, size.y), look.fontSize, look.textColor, true);
+        fitOnOneLine(caption, right - left);
     }
     return pressable;
 }
