@@ -103,18 +103,23 @@ std::string versionLine() {
     return es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
+// Throws with the driver's log when a compile or link step failed.
+template <class GetStatus, class GetLog>
+void requireSuccess(GlId id, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
+    GLint ok = 0;
+    getStatus(id, status, &ok);
+    if (ok) return;
+    char log[2048];
+    getLog(id, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string(what) + ": " + log);
+}
+
 GlId compile(GLenum kind, const std::string& source) {
     GlId shader = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        throw std::runtime_error(std::string("shader: ") + log);
-    }
+    requireSuccess(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader");
     return shader;
 }
 
@@ -127,13 +132,7 @@ GlId program(const char* vertex, const char* fragment, const std::string& define
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        throw std::runtime_error(std::string("shader link: ") + log);
-    }
+    requireSuccess(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link");
     return p;
 }
 
