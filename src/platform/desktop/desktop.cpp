@@ -317,8 +317,16 @@ private:
 
     void windowEvent(const SDL_WindowEvent& event) {
         switch (event.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: world_.sendApplicationFocus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: world_.sendApplicationFocus(false); break;
+        // Switching to another window sends the game to the background, as leaving it on a phone
+        // does: a run in play pauses itself.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            world_.sendApplicationFocus(true);
+            world_.sendApplicationPause(false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            world_.sendApplicationFocus(false);
+            world_.sendApplicationPause(true);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED: world_.sendApplicationPause(true); break;
         case SDL_WINDOWEVENT_RESTORED: world_.sendApplicationPause(false); break;
         default: break;
