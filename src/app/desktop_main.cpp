@@ -12,6 +12,29 @@
 #include "platform/desktop/desktop.h"
 #include "platform/os/os.h"
 
+namespace {
+
+using Scripted = vx::desktop::Options::Scripted;
+
+// NAME@SECONDS arguments of a scripted input option; false at the first that is not one, or
+// whose name the option does not know.
+bool parseScripted(const std::vector<std::string>& args, bool (*known)(const std::string&), std::vector<Scripted>& out) {
+    for (const std::string& arg : args) {
+        auto at = arg.rfind('@');
+        char* end = nullptr;
+        double seconds = at == std::string::npos ? -1 : std::strtod(arg.c_str() + at + 1, &end);
+        if (at == 0 || seconds < 0 || !end || *end || !known(arg.substr(0, at))) return false;
+        out.push_back({arg.substr(0, at), seconds});
+    }
+    return true;
+}
+
+bool anyName(const std::string&) { return true; }
+bool keyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
+bool swipeDirection(const std::string& name) { return name == "left" || name == "right"; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     vx::desktop::Options options;
     CLI::App app{"Velorix: roll, match your shape, survive."};
@@ -23,8 +46,10 @@ int main(int argc, char** argv) {
     app.add_flag("--mute", options.mute, "No sound at all");
     app.add_option("--seed", options.seed, "Seed of the game's random numbers");
     app.add_flag("--autoplay", options.autoplay, "The game plays itself");
-    std::vector<std::string> clicks;
+    std::vector<std::string> clicks, keys, swipes;
     app.add_option("--click", clicks, "NAME@SECONDS: tap the button of that object name at that time (repeatable)");
+    app.add_option("--key", keys, "NAME@SECONDS: press the key of that name (left, space, escape, a...) at that time (repeatable)");
+    app.add_option("--swipe", swipes, "left|right@SECONDS: swipe across the play field at that time (repeatable)");
     app.add_flag("--vsync", options.vsync, "Wait for the display's refresh instead of the game's frame cap");
     auto* frames = app.add_option("--frames", options.frames,
                                   "Run this many fixed 1/60 s frames as fast as possible, report the speed, exit")
@@ -43,15 +68,17 @@ int main(int argc, char** argv) {
         }
         options.size = glm::ivec2(w, h);
     }
-    for (const std::string& click : clicks) {
-        auto at = click.rfind('@');
-        char* end = nullptr;
-        double seconds = at == std::string::npos ? -1 : std::strtod(click.c_str() + at + 1, &end);
-        if (at == 0 || seconds < 0 || !end || *end) {
-            std::fprintf(stderr, "--click: expected NAME@SECONDS, for example StartButton@9.5\n");
-            return 2;
-        }
-        options.clicks.push_back({click.substr(0, at), seconds});
+    if (!parseScripted(clicks, anyName, options.clicks)) {
+        std::fprintf(stderr, "--click: expected NAME@SECONDS, for example StartButton@9.5\n");
+        return 2;
+    }
+    if (!parseScripted(keys, keyName, options.keys)) {
+        std::fprintf(stderr, "--key: expected a key's NAME@SECONDS, for example left@10.5\n");
+        return 2;
+    }
+    if (!parseScripted(swipes, swipeDirection, options.swipes)) {
+        std::fprintf(stderr, "--swipe: expected left@SECONDS or right@SECONDS\n");
+        return 2;
     }
     try {
         return vx::desktop::run(options);

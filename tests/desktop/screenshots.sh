@@ -2,7 +2,9 @@
 # Plays the desktop game without a display and checks what it drew:
 #   screenshots.sh VELORIX SCREENSHOT_CHECK OUT_DIR
 # The home screen after 10 s, and a run the game plays by itself for 20 s or a little more, up to
-# a frame at which the ball rests on a side lane.
+# a frame at which the ball rests on a side lane. Then a run started by hand at 10 s, once the
+# splash and its interstitial are over, and played with keys and a swipe: one screenshot after
+# each input has taken effect.
 set -eu
 velorix=$1
 check=$2
@@ -24,3 +26,12 @@ run_frames=$("$check" --resting-frame 1200)
 game --data-dir "$out/home-data" --mute --seed 1 --size 540x960 --frames $home_frames --screenshot "$out/home.png"
 game --data-dir "$out/run-data" --mute --seed 1 --size 540x960 --autoplay --frames $run_frames --screenshot "$out/run.png"
 "$check" "$out/home.png" $home_frames "$out/run.png" $run_frames
+
+input="--click StartButton@10 --key left@10.5 --swipe right@11 --key space@11.5 --key escape@12"
+shots=""
+for shot in left:657 middle:687 paused:705 exit:735; do
+    name=${shot%:*} frames=${shot#*:}
+    game --data-dir "$out/$name-data" --mute --seed 1 --size 540x960 $input --frames "$frames" --screenshot "$out/$name.png"
+    shots="$shots $out/$name.png $frames"
+done
+"$check" --input "$input" $shots

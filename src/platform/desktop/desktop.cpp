@@ -118,14 +118,33 @@ void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::
     if (failed) throw std::runtime_error("could not write " + file.string() + ": " + IMG_GetError());
 }
 
-// Presses a button as a finger would, through hit-testing, so whatever covers it takes the press.
-void tapButton(World& world, std::string_view name) {
-    if (Button* button = topmostButtonNamed(world, name))
-        if (auto* rt = button->gameObject().get<RectTransform>()) {
-            glm::vec2 at = rt->rect().centre();
-            world.input().pointer({PointerEvent::Kind::Press, at});
-            world.input().pointer({PointerEvent::Kind::Release, at});
-        }
+void pushKey(SDL_Window* window, SDL_Keycode key) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+    }
+}
+
+// A mouse drag with the left button a third of the way across, low on the screen where only the
+// play field is.
+void pushSwipe(SDL_Window* window, bool toTheLeft) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    int from = w / 2 + (toTheLeft ? w / 6 : -w / 6), to = w - from, y = h * 2 / 3;
+    SDL_Event e{};
+    e.button = {SDL_MOUSEBUTTONDOWN, 0, SDL_GetWindowID(window), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, from, y};
+    SDL_PushEvent(&e);
+    e = {};
+    e.motion = {SDL_MOUSEMOTION, 0, SDL_GetWindowID(window), 0, SDL_BUTTON_LMASK, to, y, to - from, 0};
+    SDL_PushEvent(&e);
+    e = {};
+    e.button = {SDL_MOUSEBUTTONUP, 0, SDL_GetWindowID(window), 0, SDL_BUTTON_LEFT, SDL_RELEASED, 1, 0, to, y};
+    SDL_PushEvent(&e);
 }
 
 // One run of the game in the window.
@@ -224,10 +243,23 @@ private:
         return awaitedSince_ && world_.unscaledTime() - *awaitedSince_ >= 0.25 - 1e-9;
     }
 
-    void runClicks() {
+    // Whether a scripted input falls in the frame about to be played.
+    bool due(double at) const {
         double now = world_.unscaledTime();
+        return at <= now && at > now - lastStep_;
+    }
+
+    void runClicks() {
         for (const auto& click : options_.clicks)
-            if (click.at <= now && click.at > now - lastStep_) tapButton(world_, click.button);
+            if (due(click.at)) tapButtonNamed(world_, click.name);
+    }
+
+    // Scripted keys and swipes go through SDL's queue, so they take the same path as a player's.
+    void pushScriptedInput() const {
+        for (const auto& key : options_.keys)
+            if (due(key.at)) pushKey(window_.get(), SDL_GetKeyFromName(key.name.c_str()));
+        for (const auto& swipe : options_.swipes)
+            if (due(swipe.at)) pushSwipe(window_.get(), swipe.name == "left");
     }
 
     // ---- adverts: full screen, so they take the input while they show ----
@@ -278,7 +310,7 @@ private:
             if (lane) {
                 // The finger lifts nowhere, so the button it started on does not click as well.
                 world_.input().pointer({kind, glm::vec2(-1)});
-                tapButton(world_, *lane);
+                tapButtonNamed(world_, *lane);
                 return;
             }
         }
@@ -308,9 +340,9 @@ private:
         case SDLK_F11: window_.toggleFullscreen(); break;
         default:
             if (advertOnShow()) return;
-            if (event.keysym.sym == SDLK_LEFT) tapButton(world_, "LeftButton");
-            if (event.keysym.sym == SDLK_RIGHT) tapButton(world_, "RightButton");
-            if (event.keysym.sym == SDLK_SPACE) tapButton(world_, "PauseButton");
+            if (event.keysym.sym == SDLK_LEFT) tapButtonNamed(world_, "LeftButton");
+            if (event.keysym.sym == SDLK_RIGHT) tapButtonNamed(world_, "RightButton");
+            if (event.keysym.sym == SDLK_SPACE) tapButtonNamed(world_, "PauseButton");
             if (event.keysym.sym == SDLK_a) world_.input().pressKey(Key::A);
         }
     }
@@ -334,6 +366,7 @@ private:
     }
 
     void handleEvents() {
+        pushScriptedInput();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {

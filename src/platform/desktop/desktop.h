@@ -39,11 +39,13 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool autoplay = false;              // the game plays itself
-    struct Click {
-        std::string button;  // object name
-        double at;           // seconds since launch
+    struct Scripted {
+        std::string name;
+        double at;  // seconds since launch
     };
-    std::vector<Click> clicks;          // taps on buttons, as a finger would, for scripted screenshots
+    // For scripted screenshots: taps on buttons by object name, as a finger would; presses of keys
+    // by SDL's key names and swipes "left" or "right" across the play field, as window events.
+    std::vector<Scripted> clicks, keys, swipes;
     bool vsync = false;
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
     std::string until;                  // with frames: end a quarter second after this object shows

@@ -114,4 +114,12 @@ Button* topmostButtonNamed(World& world, std::string_view objectName) {
     return nullptr;
 }
 
+void tapButtonNamed(World& world, std::string_view objectName) {
+    if (Button* button = topmostButtonNamed(world, objectName)) {
+        glm::vec2 at = centreOf(*button->gameObject().get<RectTransform>());
+        world.input().pointer({PointerEvent::Kind::Press, at});
+        world.input().pointer({PointerEvent::Kind::Release, at});
+    }
+}
+
 }  // namespace vx

@@ -227,4 +227,7 @@ private:
 // The topmost active button with that object name whose centre a press would reach; nullptr if none.
 Button* topmostButtonNamed(World& world, std::string_view objectName);
 
+// Presses that button as a finger would, through hit-testing, so whatever covers it takes the press.
+void tapButtonNamed(World& world, std::string_view objectName);
+
 }  // namespace vx
