@@ -497,7 +497,7 @@ const std::array<SkinRule, 10>& skinRules() {
     SkinRule rule = skinRules()[n];
     for (int y = 0; y < skinHeight; ++y)
         for (int x = 0; x < skinWidth; ++x) c.at(x, y) = rule((x + 0.5f) / skinWidth, (y + 0.5f) / skinHeight);
-    return c.texture("skin" + std::to_string(n));
+    return c.texture(std::to_string(n));  // the record's keys and "SelectedBall" are these names
 }
 
 // The skin wrapped on a lit ball seen from the front, for the shop.

@@ -23,8 +23,8 @@ std::span<const std::string_view> iconNames();
 constexpr int backdropCount() { return 5; }
 std::shared_ptr<const Texture> backdrop(int n);
 
-// Ball skin textures, wrapped around the ball's UVs; skinPicture(n) is the shop's round preview
-// of skin n, named by its decimal number like the skin. nullptr outside 0..skinCount()-1.
+// Ball skin textures, wrapped around the ball's UVs and named by their decimal number;
+// skinPicture(n) is the shop's round preview of skin n, named the same way. nullptr outside 0..skinCount()-1.
 int skinCount();
 std::shared_ptr<const Texture> skin(int n);
 std::shared_ptr<const Sprite> skinPicture(int n);

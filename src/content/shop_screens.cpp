@@ -112,11 +112,7 @@ void buildSkinButton(vx::GameObject& root) {
 const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
     static const std::vector<std::shared_ptr<const vx::Texture>> textures = [] {
         std::vector<std::shared_ptr<const vx::Texture>> list;
-        for (int n = 0; n < vx::art::skinCount(); ++n) {
-            auto named = std::make_shared<vx::Texture>(*vx::art::skin(n));
-            named->name = std::to_string(n);  // the record's keys and "SelectedBall" are these names
-            list.push_back(std::move(named));
-        }
+        for (int n = 0; n < vx::art::skinCount(); ++n) list.push_back(vx::art::skin(n));
         return list;
     }();
     return textures;

@@ -348,7 +348,7 @@ void GameManager::Pause_game() { world().setTimeScale(0); }
 
 void GameManager::GameStartAudioCheck() {
     if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
-        audio->soundIsOn = flow::prefsOf(world()).getInt("Audio", 0) == 0;
+        audio->soundIsOn = flow::soundSettingIsOn(world());
 }
 
 void GameManager::applySelectedSkin() {

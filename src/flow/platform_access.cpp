@@ -16,4 +16,6 @@ S& required(vx::World& world, const char* what) {
 vx::Prefs& prefsOf(vx::World& world) { return required<vx::Prefs>(world, "preference store"); }
 vx::Os& osOf(vx::World& world) { return required<vx::Os>(world, "Os service"); }
 
+bool soundSettingIsOn(vx::World& world) { return prefsOf(world).getInt("Audio", 0) == 0; }
+
 }  // namespace flow

@@ -1,5 +1,6 @@
-// The backend's services as the game's components reach them. Every backend provides them
-// before the scene is built, so a missing one is a wiring fault and is reported as one.
+// The backend's services as the game's components reach them, and the saved settings read in
+// more than one place. Every backend provides the services before the scene is built, so a
+// missing one is a wiring fault and is reported as one.
 #pragma once
 
 #include "platform/core/scene.h"
@@ -10,5 +11,8 @@ namespace flow {
 
 vx::Prefs& prefsOf(vx::World& world);
 vx::Os& osOf(vx::World& world);
+
+// The saved sound setting: integer key "Audio", where 0 (also a fresh install) means sound on.
+bool soundSettingIsOn(vx::World& world);
 
 }  // namespace flow

@@ -29,7 +29,7 @@ void SettingScreenControl::onEnable() {
 void SettingScreenControl::start() { AudioCheck(); }
 
 void SettingScreenControl::AudioCheck() {
-    bool soundOn = flow::prefsOf(world()).getInt("Audio", 0) == 0;
+    bool soundOn = flow::soundSettingIsOn(world());
     auto* audio = AudioManager::inst.need("AudioManager.inst");
     if (audio) audio->gameObject().setActive(soundOn);
     if (auto* image = musicbtn.need("SettingScreenControl.musicbtn"))
@@ -38,8 +38,7 @@ void SettingScreenControl::AudioCheck() {
 }
 
 void SettingScreenControl::AudioButton() {
-    vx::Prefs& prefs = flow::prefsOf(world());
-    prefs.setInt("Audio", prefs.getInt("Audio", 0) == 0 ? 1 : 0);
+    flow::prefsOf(world()).setInt("Audio", flow::soundSettingIsOn(world()) ? 1 : 0);
     AudioCheck();
 }
 
