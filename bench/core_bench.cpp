@@ -2,7 +2,7 @@
 // scheduled call: the cost should grow in line with the number of objects.
 #include <benchmark/benchmark.h>
 
-#include "platform/core/scene.h"
+#include "engine/core/scene.h"
 
 namespace vx {
 namespace {

@@ -2,7 +2,7 @@
 // field of pushed obstacles and gems coasting through three lanes, up to about a hundred colliders.
 #include <benchmark/benchmark.h>
 
-#include "platform/physics/physics.h"
+#include "engine/physics/physics.h"
 
 namespace {
 

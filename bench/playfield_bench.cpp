@@ -2,14 +2,16 @@
 // their floor pace, gems, effects, music), and a whole ten-minute autoplay session.
 #include <benchmark/benchmark.h>
 
-#include "console/playfield_console.h"
-#include "playfield/autoplay.h"
+#include "app/console/playfield_console.h"
+#include "game/playfield/autoplay.h"
+
+using namespace vx::game;
 
 namespace {
 
 // Sixty seconds into a run that the autoplay, never misreading, keeps going.
 static void BM_RunningFrame(benchmark::State& state) {
-    vx::console::Session session(vx::HeadlessOptions{.seed = 1});
+    vx::app::Session session(vx::HeadlessOptions{.seed = 1});
     vx::World& world = session.world();
     world.create("Autoplay").add<Autoplay>().misreadChance = 0;
     while (world.unscaledTime() < 70) session.frame();
@@ -21,8 +23,8 @@ BENCHMARK(BM_RunningFrame)->Unit(benchmark::kMicrosecond);
 // What `velorix-sim --autoplay --seconds 600` does, start-up included.
 static void BM_AutoplayTenMinutes(benchmark::State& state) {
     for (auto _ : state) {
-        vx::console::Session session(vx::HeadlessOptions{.seed = 1});
-        vx::console::AutoplaySummary summary = vx::console::runAutoplay(session, 600);
+        vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+        vx::app::AutoplaySummary summary = vx::app::runAutoplay(session, 600);
         state.counters["runs"] = summary.runs;
         state.counters["bestScore"] = summary.bestScore;
         state.counters["frames"] = static_cast<double>(summary.frames);

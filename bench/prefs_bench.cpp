@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/prefs/prefs.h"
+#include "engine/prefs/prefs.h"
 
 namespace vx {
 namespace {

@@ -9,8 +9,12 @@
 #include <SDL2/SDL.h>
 #include <spdlog/spdlog.h>
 
-#include "platform/desktop/desktop.h"
-#include "platform/os/os.h"
+#include "engine/desktop/desktop.h"
+#include "engine/os/os.h"
+#include "game/content/game.h"
+#include "game/playfield/autoplay.h"
+
+using namespace vx::game;
 
 namespace {
 
@@ -45,7 +49,8 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
     app.add_flag("--mute", options.mute, "No sound at all");
     app.add_option("--seed", options.seed, "Seed of the game's random numbers");
-    app.add_flag("--autoplay", options.autoplay, "The game plays itself");
+    bool autoplay = false;
+    app.add_flag("--autoplay", autoplay, "The game plays itself");
     std::vector<std::string> clicks, keys, swipes;
     app.add_option("--click", clicks, "NAME@SECONDS: tap the button of that object name at that time (repeatable)");
     app.add_option("--key", keys, "NAME@SECONDS: press the key of that name (left, space, escape, a...) at that time (repeatable)");
@@ -80,6 +85,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--swipe: expected left@SECONDS or right@SECONDS\n");
         return 2;
     }
+    options.loadGame = [autoplay](vx::World& world) {
+        vx::game::content::loadGame(world);
+        if (autoplay) world.create("Autoplay").add<vx::game::Autoplay>();
+    };
     try {
         return vx::desktop::run(options);
     } catch (const std::exception& e) {

@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "console/console.h"
-#include "console/playfield_console.h"
+#include "app/console/console.h"
+#include "app/console/playfield_console.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Runs Velorix headless, reading console commands from SCRIPT or standard input."};
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     if (!prefsFile.empty()) options.prefsFile = prefsFile;
 
     if (autoplay) {
-        vx::console::Session session(options);
-        std::cout << vx::console::runAutoplay(session, seconds).line() << "\n";
+        vx::app::Session session(options);
+        std::cout << vx::app::runAutoplay(session, seconds).line() << "\n";
         return 0;
     }
 
@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    vx::console::Session session(options);
+    vx::app::Session session(options);
     return session.run(script.empty() ? std::cin : file, std::cout, std::cerr);
 }

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "app/console/console.h"
 
 class TestGame {
 public:
     explicit TestGame(vx::HeadlessOptions options = {}) : session_(options) {}
 
-    vx::console::Session& session() { return session_; }
+    vx::app::Session& session() { return session_; }
     vx::World& world() { return session_.world(); }
     vx::Headless& backend() { return session_.backend(); }
-    vx::console::Json dump() { return session_.dump(); }
+    vx::app::Json dump() { return session_.dump(); }
 
     // Runs console lines; a failed expectation or a bad line fails the test with the console's message.
     void run(std::string_view script) {
@@ -39,5 +39,5 @@ public:
     }
 
 private:
-    vx::console::Session session_;
+    vx::app::Session session_;
 };

@@ -1,0 +1,183 @@
+#include "app/console/console.h"
+
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+
+#include "game/content/game.h"
+#include "engine/core/log.h"
+
+using namespace vx::game;
+
+namespace vx::app {
+namespace {
+
+struct Registry {
+    std::map<std::string, CommandFn> commands;  // verb words joined by one space
+    std::vector<std::pair<std::string, DumpFn>> members;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::vector<std::string> splitWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(line)};
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The text after the first `count` words, its leading blanks dropped.
+std::string textAfterWords(std::string_view line, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+        if (at == std::string_view::npos) return "";
+    }
+    at = line.find_first_not_of(" \t", at);
+    return at == std::string_view::npos ? "" : std::string(line.substr(at));
+}
+
+std::string_view withoutComment(std::string_view line) {
+    // A "#" inside a quoted JSON string of an expect is text, not a comment.
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && quoted) {
+            ++i;
+        } else if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == '#' && !quoted) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+void registerCommand(std::string verb, CommandFn command) { registry().commands[std::move(verb)] = std::move(command); }
+
+void addDumpMember(std::string name, DumpFn member) {
+    auto& members = registry().members;
+    for (auto& [existing, fn] : members)
+        if (existing == name) {
+            fn = std::move(member);
+            return;
+        }
+    members.emplace_back(std::move(name), std::move(member));
+}
+
+void registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerCoreConsole();
+        registerFlowConsole();
+        registerPlayfieldConsole();
+        registerShopConsole();
+    });
+}
+
+int parseInt(const std::string& word) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(word, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != word.size()) throw CommandError("not a whole number: " + word);
+    return value;
+}
+
+double parseNumber(const std::string& word) {
+    std::size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(word, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != word.size()) throw CommandError("not a number: " + word);
+    return value;
+}
+
+void expectArgs(const Args& args, std::size_t count, std::string_view usage) {
+    if (args.size() != count) throw CommandError("usage: " + std::string(usage));
+}
+
+Session::Session(HeadlessOptions options) : backend_(std::move(options)) {
+    registerAll();
+    log::setTerminalLevel(spdlog::level::err);
+    content::loadGame(world());
+}
+
+void Session::frame() {
+    if (backend_.os().quitRequested()) return;  // the application has ended
+    backend_.step();
+}
+
+std::string Args::textAfter(std::size_t n) const { return textAfterWords(rest, n); }
+
+Json Session::dump() {
+    Json state = Json::object();
+    for (auto& [name, member] : registry().members) state[name] = member(world());
+    for (std::string& line : log::takeRecorded()) log_.push_back(std::move(line));
+    // A long script that never prints a dump keeps only the latest lines, like the recorder.
+    constexpr std::size_t kLogLimit = 10000;
+    if (log_.size() > kLogLimit) log_.erase(log_.begin(), log_.end() - kLogLimit);
+    state["log"] = log_;
+    return state;
+}
+
+void Session::printDump() {
+    Json state = dump();
+    log_.clear();
+    (out_ ? *out_ : std::cout) << state.dump() << "\n";
+}
+
+int Session::run(std::istream& script, std::ostream& out, std::ostream& err) {
+    out_ = &out;
+    const auto& commands = registry().commands;
+    bool failed = false;
+    int number = 0;
+    for (std::string raw; std::getline(script, raw);) {
+        ++number;
+        std::string_view line = withoutComment(raw);
+        std::vector<std::string> words = splitWords(line);
+        if (words.empty()) continue;
+        // The registered verb with the most words that this line starts with.
+        const CommandFn* command = nullptr;
+        std::size_t verbWords = 0;
+        std::string verb;
+        for (std::size_t n = 1; n <= words.size(); ++n) {
+            verb += (n > 1 ? " " : "") + words[n - 1];
+            if (auto it = commands.find(verb); it != commands.end()) {
+                command = &it->second;
+                verbWords = n;
+            }
+        }
+        if (!command) {
+            err << "line " << number << ": unknown command: " << raw << "\n";
+            return 2;
+        }
+        Args args{{words.begin() + static_cast<long>(verbWords), words.end()}, textAfterWords(line, verbWords)};
+        try {
+            (*command)(*this, args);
+        } catch (const CommandError& e) {
+            err << "line " << number << ": " << e.what() << ": " << raw << "\n";
+            return 2;
+        } catch (const ExpectationFailed& e) {
+            err << "line " << number << ": " << e.what() << "\n";
+            failed = true;
+        }
+        out.flush();
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace vx::app

@@ -1,0 +1,111 @@
+// velorix-sim's console: runs the game on the headless backend and reads commands, one a line
+// ("#" starts a comment), from a script or standard input. Its command language and the
+// members of its JSON state dump are a published interface: add to them, never rename.
+//
+//   frames N | wait SECONDS            run frames (wait counts unscaled time)
+//   call Type.Operation                a public operation of the live instance of that type
+//   click NAME | key back|a|left|right|space | app pause|resume|focus|blur|quit
+//                                      one frame with that input or application event
+//   set score N | set gems N           the run's score; the gem balance through its setter
+//   pref int KEY N | pref str KEY TEXT | pref del KEY
+//   ads interstitial|rewarded|banner fill on|off | ads reward | ads close
+//   dump                               the state as one JSON line; its "log" member holds the
+//                                      log lines written since the previous printed dump
+//   expect PATH OP VALUE               PATH dotted into the dump (numbers index arrays, -1 the
+//                                      last); OP == != < <= > >= contains matches; VALUE JSON
+// Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed,
+// 2 a bad command line or an unknown or malformed command. Once the game has quit (its exit
+// dialog), no frame runs any more.
+//
+// Extending it. Each subsystem registers its own commands and dump members in one function
+// of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in
+// console.cpp calls each of them once:
+//
+//     void registerPlayfieldConsole() {
+//         registerCommand("lane", [](Session& s, const Args& args) { ... });
+//         addDumpMember("spawner", [](vx::World& w) -> Json { ... });
+//     }
+//
+// A verb is one or more words ("frames", "set score"); a line runs the registered verb that
+// matches most of its leading words and the command gets the words after it. A command that
+// cannot make sense of its arguments throws CommandError (exit status 2); a check that does not
+// hold throws ExpectationFailed (the script goes on; exit status 1). Dump members appear in the
+// order they were added.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/headless/headless.h"
+
+namespace vx::app {
+
+using Json = nlohmann::ordered_json;
+
+// The words of a line after its verb, and the raw text after the verb.
+struct Args {
+    std::vector<std::string> words;
+    std::string rest;
+    std::size_t size() const { return words.size(); }
+    const std::string& operator[](std::size_t i) const { return words.at(i); }
+    // The raw text after the first n words, blanks inside it kept (`pref str KEY TEXT`).
+    std::string textAfter(std::size_t n) const;
+};
+
+struct CommandError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct ExpectationFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One run of the game driven by commands.
+class Session {
+public:
+    explicit Session(HeadlessOptions options);
+
+    Headless& backend() { return backend_; }
+    World& world() { return backend_.world(); }
+    // Runs one frame; input queued on world().input() before the call lands in it. Once the
+    // application has quit, frames no longer run.
+    void frame();
+    // The state; "log" holds the lines written since the last printed dump.
+    Json dump();
+    // Prints the dump as one line and starts the next "log" afresh.
+    void printDump();
+
+    // Runs every line of the script; the process's exit status: 0, 1 or 2 as above.
+    int run(std::istream& script, std::ostream& out, std::ostream& err);
+
+private:
+    Headless backend_;
+    std::vector<std::string> log_;
+    std::ostream* out_ = nullptr;
+};
+
+using CommandFn = std::function<void(Session&, const Args&)>;
+using DumpFn = std::function<Json(World&)>;
+
+void registerCommand(std::string verb, CommandFn command);
+void addDumpMember(std::string name, DumpFn member);
+// Fills the registry once; Session calls it, so callers never need to.
+void registerAll();
+
+// Parse helpers for commands, throwing CommandError with the offending text.
+int parseInt(const std::string& word);
+double parseNumber(const std::string& word);
+void expectArgs(const Args& args, std::size_t count, std::string_view usage);
+
+// The subsystems' registrations (each in its own file).
+void registerCoreConsole();
+void registerFlowConsole();
+void registerPlayfieldConsole();
+void registerShopConsole();
+
+}  // namespace vx::app

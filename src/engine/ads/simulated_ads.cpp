@@ -1,0 +1,338 @@
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/ads/ads.h"
+#include "engine/core/log.h"
+
+namespace vx {
+namespace {
+
+constexpr std::array<std::string_view, 3> kKindNames{"interstitial", "rewarded", "banner"};
+constexpr std::array<std::string_view, 6> kStateNames{"none", "loading", "loaded", "showing", "hidden", "shown"};
+// Summed frame times fall a hair short of round numbers; a due time gets this much slack.
+constexpr double kSlack = 1e-9;
+
+}  // namespace
+
+std::string_view adKindName(AdKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view adStateName(AdState state) { return kStateNames[static_cast<std::size_t>(state)]; }
+
+std::optional<AdKind> adKindNamed(std::string_view name) {
+    for (std::size_t i = 0; i < kKindNames.size(); ++i)
+        if (kKindNames[i] == name) return static_cast<AdKind>(i);
+    return std::nullopt;
+}
+
+class SimulatedAdNetwork::Banner final : public BannerAd {
+public:
+    explicit Banner(SimulatedAdNetwork& network) : network_(network) {}
+    void load(const AdRequest&) override { network_.load(AdKind::Banner, unitId); }
+    void show() override { network_.hideBanner(false); }
+    void hide() override { network_.hideBanner(true); }
+    float heightInPixels() const override {
+        AdState state = network_.state(AdKind::Banner);
+        return state == AdState::Shown || state == AdState::Hidden ? static_cast<float>(size.height) : 0.0f;
+    }
+    void destroy() override { network_.reset(AdKind::Banner); }
+
+    std::string unitId;
+    AdSize size;
+
+private:
+    SimulatedAdNetwork& network_;
+};
+
+class SimulatedAdNetwork::Interstitial final : public InterstitialAd {
+public:
+    explicit Interstitial(SimulatedAdNetwork& network) : network_(network) {}
+    void load(const AdRequest&) override { network_.load(AdKind::Interstitial, unitId); }
+    bool isLoaded() const override { return network_.state(AdKind::Interstitial) == AdState::Loaded; }
+    void show() override { network_.show(AdKind::Interstitial); }
+    void destroy() override { network_.reset(AdKind::Interstitial); }
+
+    void clearHandlers() {
+        loaded.clear(), failedToLoad.clear(), opening.clear(), closed.clear(), leavingApplication.clear();
+    }
+
+    std::string unitId;
+
+private:
+    SimulatedAdNetwork& network_;
+};
+
+class SimulatedAdNetwork::Rewarded final : public RewardedVideoAd {
+public:
+    explicit Rewarded(SimulatedAdNetwork& network) : network_(network) {}
+    void load(const AdRequest&, std::string unit) override {
+        unitId = std::move(unit);
+        network_.load(AdKind::Rewarded, unitId);
+    }
+    bool isLoaded() const override { return network_.state(AdKind::Rewarded) == AdState::Loaded; }
+    void show() override { network_.show(AdKind::Rewarded); }
+
+    std::string unitId;
+
+private:
+    SimulatedAdNetwork& network_;
+};
+
+SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings settings)
+    : settings_(std::move(settings)),
+      banner_(std::make_unique<Banner>(*this)),
+      interstitial_(std::make_unique<Interstitial>(*this)),
+      rewarded_(std::make_unique<Rewarded>(*this)) {
+    slot(AdKind::Interstitial).loadDelay = settings_.interstitialLoadDelay;
+    slot(AdKind::Rewarded).loadDelay = settings_.rewardedLoadDelay;
+    slot(AdKind::Banner).loadDelay = settings_.bannerLoadDelay;
+    worker_ = std::thread([this] { workerLoop(); });
+    world.addSystem(Phase::Input, [this] { dispatchEvents(); });
+}
+
+SimulatedAdNetwork::~SimulatedAdNetwork() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void SimulatedAdNetwork::initialize(std::function<void()> onInitialized) {
+    std::lock_guard lock(mutex_);
+    schedule(std::nullopt, 0, [this, done = std::move(onInitialized)](Slot*) { raise(std::nullopt, done); });
+}
+
+// Nothing is drawn here, so the position does not matter; the height is what the game reads.
+BannerAd& SimulatedAdNetwork::createBanner(std::string unitId, AdSize size, AdPosition) {
+    reset(AdKind::Banner);
+    banner_->unitId = std::move(unitId);
+    banner_->size = size;
+    return *banner_;
+}
+
+InterstitialAd& SimulatedAdNetwork::createInterstitial(std::string unitId) {
+    reset(AdKind::Interstitial);
+    interstitial_->clearHandlers();
+    interstitial_->unitId = std::move(unitId);
+    return *interstitial_;
+}
+
+RewardedVideoAd& SimulatedAdNetwork::rewardedVideo() { return *rewarded_; }
+
+AdState SimulatedAdNetwork::state(AdKind kind) const {
+    std::lock_guard lock(mutex_);
+    return slot(kind).state;
+}
+
+void SimulatedAdNetwork::setFill(AdKind kind, bool fill) {
+    std::lock_guard lock(mutex_);
+    slot(kind).fill = fill;
+}
+
+void SimulatedAdNetwork::setLoadDelay(AdKind kind, double seconds) {
+    std::lock_guard lock(mutex_);
+    slot(kind).loadDelay = seconds;
+}
+
+void SimulatedAdNetwork::setVideoLength(std::optional<double> seconds) {
+    std::lock_guard lock(mutex_);
+    settings_.videoLength = seconds;
+}
+
+bool SimulatedAdNetwork::reward() {
+    std::lock_guard lock(mutex_);
+    Slot& video = slot(AdKind::Rewarded);
+    if (video.state != AdState::Showing || video.closing) {
+        spdlog::warn("Ads: no rewarded video on show to reward");
+        return false;
+    }
+    schedule(AdKind::Rewarded, 0, [this](Slot*) {
+        raise(AdKind::Rewarded, [ad = rewarded_.get(), reward = settings_.reward] { ad->rewarded.raise(reward); });
+    });
+    return true;
+}
+
+bool SimulatedAdNetwork::close() {
+    std::lock_guard lock(mutex_);
+    std::optional<AdKind> target;
+    for (std::optional<AdKind> kind : {onShow_, std::optional(AdKind::Rewarded), std::optional(AdKind::Interstitial)})
+        if (!target && kind && slot(*kind).state == AdState::Showing && !slot(*kind).closing) target = kind;
+    if (!target) {
+        spdlog::warn("Ads: no advert on show to close");
+        return false;
+    }
+    AdKind kind = *target;
+    slot(kind).closing = true;
+    schedule(kind, 0, [this, kind](Slot* showing) {
+        showing->state = AdState::None;
+        showing->closing = false;
+        ++showing->session;  // a pending end of the video no longer applies
+        if (kind == AdKind::Rewarded)
+            raise(kind, [ad = rewarded_.get()] { ad->closed.raise(); });
+        else
+            raise(kind, [ad = interstitial_.get()] { ad->closed.raise(); });
+    });
+    return true;
+}
+
+void SimulatedAdNetwork::advance(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (!settings_.manualClock) return;
+    // Most frames nothing falls due: the clock moves on here, without a round trip to the worker.
+    if (!anyDueBy(manualClock_ + seconds)) {
+        manualClock_ += seconds;
+        return;
+    }
+    pendingAdvance_ += seconds;
+    std::uint64_t request = ++advanceRequests_;
+    wake_.notify_all();
+    advanced_.wait(lock, [&] { return advanceDone_ >= request; });
+}
+
+void SimulatedAdNetwork::dispatchEvents() {
+    std::vector<Queued> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(queue_);
+    }
+    for (Queued& queued : batch) {
+        if (queued.kind) {
+            std::lock_guard lock(mutex_);
+            if (slot(*queued.kind).generation != queued.generation) continue;  // its advert was replaced
+        }
+        queued.event();
+    }
+}
+
+void SimulatedAdNetwork::load(AdKind kind, std::string_view unitId) {
+    std::lock_guard lock(mutex_);
+    Slot& ad = slot(kind);
+    if (ad.state != AdState::None) {
+        spdlog::debug("Ads: {} load ignored, it is {}", adKindName(kind), adStateName(ad.state));
+        return;
+    }
+    spdlog::debug("Ads: loading {} {}", adKindName(kind), unitId);
+    ad.state = AdState::Loading;
+    ++ad.session;
+    schedule(kind, ad.loadDelay, [this, kind](Slot* loading) {
+        if (!loading->fill) {
+            loading->state = AdState::None;
+            AdError error{"No fill"};
+            if (kind == AdKind::Interstitial)
+                raise(kind, [ad = interstitial_.get(), error] { ad->failedToLoad.raise(error); });
+            else if (kind == AdKind::Rewarded)
+                raise(kind, [ad = rewarded_.get(), error] { ad->failedToLoad.raise(error); });
+            return;
+        }
+        if (kind == AdKind::Banner) {
+            loading->state = loading->visible ? AdState::Shown : AdState::Hidden;
+            return;
+        }
+        loading->state = AdState::Loaded;
+        if (kind == AdKind::Interstitial)
+            raise(kind, [ad = interstitial_.get()] { ad->loaded.raise(); });
+        else
+            raise(kind, [ad = rewarded_.get()] { ad->loaded.raise(); });
+    });
+}
+
+void SimulatedAdNetwork::show(AdKind kind) {
+    std::lock_guard lock(mutex_);
+    Slot& ad = slot(kind);
+    if (ad.state != AdState::Loaded) {
+        spdlog::warn("Ads: {} show ignored, it is {}", adKindName(kind), adStateName(ad.state));
+        return;
+    }
+    spdlog::debug("Ads: showing {}", adKindName(kind));
+    ad.state = AdState::Showing;
+    ++ad.session;
+    onShow_ = kind;
+    if (kind == AdKind::Interstitial) {
+        schedule(kind, 0, [this](Slot*) { raise(AdKind::Interstitial, [ad = interstitial_.get()] { ad->opening.raise(); }); });
+        return;
+    }
+    schedule(kind, 0, [this](Slot*) {
+        raise(AdKind::Rewarded, [ad = rewarded_.get()] { ad->opening.raise(); });
+        raise(AdKind::Rewarded, [ad = rewarded_.get()] { ad->started.raise(); });
+    });
+    if (settings_.videoLength)
+        schedule(kind, *settings_.videoLength, [this](Slot*) {
+            raise(AdKind::Rewarded, [ad = rewarded_.get(), reward = settings_.reward] { ad->rewarded.raise(reward); });
+        });
+}
+
+void SimulatedAdNetwork::hideBanner(bool hidden) {
+    std::lock_guard lock(mutex_);
+    Slot& banner = slot(AdKind::Banner);
+    banner.visible = !hidden;
+    if (banner.state == AdState::Shown || banner.state == AdState::Hidden)
+        banner.state = hidden ? AdState::Hidden : AdState::Shown;
+}
+
+void SimulatedAdNetwork::reset(AdKind kind) {
+    std::lock_guard lock(mutex_);
+    Slot& ad = slot(kind);
+    double delay = ad.loadDelay;
+    bool fill = ad.fill;
+    std::uint64_t session = ad.session, generation = ad.generation;
+    ad = Slot{};
+    ad.loadDelay = delay, ad.fill = fill;
+    ad.session = session + 1, ad.generation = generation + 1;
+}
+
+void SimulatedAdNetwork::schedule(std::optional<AdKind> kind, double delay, std::function<void(Slot*)> action) {
+    timers_.push_back({now() + delay, timerSeq_++, kind, kind ? slot(*kind).session : 0, std::move(action)});
+    wake_.notify_all();
+}
+
+void SimulatedAdNetwork::raise(std::optional<AdKind> kind, std::function<void()> event) {
+    queue_.push_back({kind, kind ? slot(*kind).generation : 0, std::move(event)});
+}
+
+double SimulatedAdNetwork::now() const {
+    if (settings_.manualClock) return manualClock_;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+bool SimulatedAdNetwork::anyDueBy(double time) const {
+    return std::any_of(timers_.begin(), timers_.end(), [time](const Timer& timer) { return timer.due <= time + kSlack; });
+}
+
+void SimulatedAdNetwork::runDue() {
+    for (;;) {
+        auto earliest = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+        });
+        if (earliest == timers_.end() || earliest->due > now() + kSlack) return;
+        Timer timer = std::move(*earliest);
+        timers_.erase(earliest);
+        Slot* ad = timer.kind ? &slot(*timer.kind) : nullptr;
+        if (ad && ad->session != timer.session) continue;  // superseded by a later load, show or close
+        timer.action(ad);
+    }
+}
+
+void SimulatedAdNetwork::workerLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (settings_.manualClock) {
+            wake_.wait(lock, [&] { return stopping_ || advanceDone_ != advanceRequests_; });
+            manualClock_ += std::exchange(pendingAdvance_, 0.0);
+            runDue();
+            advanceDone_ = advanceRequests_;
+            advanced_.notify_all();
+            continue;
+        }
+        runDue();
+        auto next = std::min_element(timers_.begin(), timers_.end(),
+                                     [](const Timer& a, const Timer& b) { return a.due < b.due; });
+        if (next == timers_.end())
+            wake_.wait(lock);
+        else
+            wake_.wait_until(lock, start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(next->due)));
+    }
+}
+
+}  // namespace vx

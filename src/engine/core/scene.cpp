@@ -1,0 +1,539 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <spdlog/spdlog.h>
+
+namespace vx {
+
+// ---- Transform ----
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                      glm::scale(glm::mat4(1.0f), localScale);
+    return parent_ ? parent_->localToWorld() * local : local;
+}
+
+glm::vec3 Transform::position() const {
+    return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition, 1.0f)) : localPosition;
+}
+
+void Transform::setPosition(glm::vec3 world) {
+    localPosition = parent_ ? glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1.0f)) : world;
+}
+
+glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+
+void Transform::setRotation(glm::quat world) {
+    localRotation = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+}
+
+glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+
+void Transform::rotate(glm::vec3 eulerDegrees, bool worldSpace) {
+    glm::quat turn = glm::angleAxis(glm::radians(eulerDegrees.z), glm::vec3(0, 0, 1)) *
+                     glm::angleAxis(glm::radians(eulerDegrees.x), glm::vec3(1, 0, 0)) *
+                     glm::angleAxis(glm::radians(eulerDegrees.y), glm::vec3(0, 1, 0));
+    if (worldSpace)
+        setRotation(glm::normalize(turn * rotation()));
+    else
+        localRotation = glm::normalize(localRotation * turn);
+}
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+Transform* Transform::child(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<std::size_t>(index)];
+}
+
+int Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    auto& siblings = parent_->children_;
+    return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void Transform::setSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(siblings.begin() + siblingIndex());
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + index, this);
+}
+
+void Transform::setAsLastSibling() { setSiblingIndex(std::numeric_limits<int>::max()); }
+
+Transform* Transform::findDescendant(std::string_view name) const {
+    for (Transform* c : children_) {
+        if (c->owner_.name == name) return c;
+        if (Transform* deeper = c->findDescendant(name)) return deeper;
+    }
+    return nullptr;
+}
+
+void Transform::detach() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    parent_ = nullptr;
+}
+
+void Transform::setParent(Transform* parent, bool keepWorld) {
+    for (Transform* p = parent; p; p = p->parent_)
+        if (p == this) {
+            spdlog::error("refused to parent '{}' under its own descendant", owner_.name);
+            return;
+        }
+    glm::vec3 worldPos = position();
+    glm::quat worldRot = rotation();
+    glm::vec3 worldScale = lossyScale();
+    detach();
+    parent_ = parent;
+    if (parent) parent->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(worldPos);
+        setRotation(worldRot);
+        localScale = parent ? worldScale / parent->lossyScale() : worldScale;
+    }
+    owner_.refreshActiveInHierarchy();
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(World& world, std::string objectName)
+    : name(std::move(objectName)), world_(world), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    refreshActiveInHierarchy();
+}
+
+void GameObject::refreshActiveInHierarchy() {
+    bool wasActive = activeInHierarchy_;
+    Transform* parent = transform_.parent();
+    activeInHierarchy_ = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (wasActive != activeInHierarchy_) world_.hierarchyChanged(*this, wasActive);
+    for (int i = 0; i < transform_.childCount(); ++i) transform_.child(i)->gameObject().refreshActiveInHierarchy();
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.object_ = this;
+    components_.push_back(std::move(component));
+    world_.registerComponent(c);
+    return c;
+}
+
+// ---- Component ----
+
+Component::~Component() = default;
+
+const Operations& Component::operations() const {
+    static const Operations none;
+    return none;
+}
+
+bool Component::callOperation(std::string_view name) {
+    for (const Operation& op : operations())
+        if (op.name == name) {
+            op.call(*this);
+            return true;
+        }
+    spdlog::error("{} has no operation '{}'", typeName(), name);
+    return false;
+}
+
+Transform& Component::transform() const { return object_->transform(); }
+World& Component::world() const { return object_->world(); }
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (held_ || destroyed_ || !object_->activeInHierarchy()) return;
+    if (enabled)
+        world().activate(*this);
+    else
+        world().deactivate(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return live_ && !destroyed_; }
+
+void Component::invoke(std::string_view name, double delay) { world().schedule(*this, name, delay, 0); }
+
+void Component::invokeRepeating(std::string_view name, double firstDelay, double period) {
+    constexpr double kShortestPeriod = 1e-4;  // a zero period would fire without end in one frame
+    world().schedule(*this, name, firstDelay, std::max(period, kShortestPeriod));
+}
+
+void Component::cancelInvoke(std::string_view name) {
+    auto& heap = world().invocations_;
+    std::erase_if(heap, [&](const World::Invocation& i) { return i.target.get() == this && i.name == name; });
+    std::make_heap(heap.begin(), heap.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.due, a.seq) > std::tie(b.due, b.seq);
+    });
+}
+
+int Component::pendingInvokes(std::string_view name) const {
+    return static_cast<int>(std::count_if(world().invocations_.begin(), world().invocations_.end(),
+                                           [&](const World::Invocation& i) {
+                                               return i.target.get() == this && i.name == name;
+                                           }));
+}
+
+RoutineId Component::startRoutine(Routine routine) {
+    World& w = world();
+    RoutineId id = w.nextRoutine_++;
+    if (!isActiveAndEnabled() && !object_->activeInHierarchy()) {
+        spdlog::warn("{} on inactive '{}' cannot start a routine", typeName(), object_->name);
+        return 0;
+    }
+    w.routines_.push_back({id, Handle<Component>(this), routine.release()});
+    w.resume(w.routines_.size() - 1);
+    return id;
+}
+
+void Component::stopRoutine(RoutineId id) {
+    for (auto& r : world().routines_)
+        if (r.id == id) r.stopped = true;
+}
+
+void Component::stopAllRoutines() { world().stopRoutinesOf(*this); }
+
+// ---- World ----
+
+namespace {
+bool laterDue(const auto& a, const auto& b) { return std::tie(a.due, a.seq) > std::tie(b.due, b.seq); }
+}  // namespace
+
+World::World(std::uint64_t seed) : random_(seed) {}
+
+World::~World() {
+    destroyAll();
+    for (auto& r : routines_) r.coroutine.destroy();
+    routines_.clear();
+    while (!services_.empty()) services_.pop_back();  // newest first
+}
+
+void World::destroyAll() {
+    for (std::size_t i = 0; i < objects_.size(); ++i)  // teardown hooks may still create objects
+        if (!objects_[i]->transform().parent() && !objects_[i]->dead_) destroyNow(*objects_[i]);
+    std::erase_if(objects_, [](const auto& o) { return o->dead_; });
+}
+
+GameObject& World::create(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& object = *objects_.back();
+    object.transform().setParent(parent, false);
+    if (!parent) object.refreshActiveInHierarchy();
+    return object;
+}
+
+void World::build(const std::function<void()>& recipe) {
+    ++buildDepth_;
+    recipe();
+    if (--buildDepth_ > 0) return;
+    std::vector<Component*> woken = std::exchange(pendingWake_, {});
+    for (Component* c : woken) c->held_ = false;
+    for (Component* c : woken)
+        if (!c->destroyed_ && c->object_->activeInHierarchy()) activate(*c);
+}
+
+GameObject& World::instantiate(const Template& recipe, Transform* parent) {
+    GameObject* root = nullptr;
+    build([&] {
+        root = &create(recipe.name, parent);
+        recipe.build(*root);
+    });
+    return *root;
+}
+
+GameObject& World::instantiate(const Template& recipe, glm::vec3 position, glm::quat rotation, Transform* parent) {
+    GameObject* root = nullptr;
+    build([&] {
+        root = &create(recipe.name, parent);
+        recipe.build(*root);
+        root->transform().setPosition(position);
+        root->transform().setRotation(rotation);
+    });
+    return *root;
+}
+
+void World::registerComponent(Component& c) {
+    c.order_ = componentOrder_++;
+    c.startAfterFrame_ = frame_;
+    components_.push_back(&c);
+    if (buildDepth_ > 0) {
+        c.held_ = true;
+        pendingWake_.push_back(&c);
+    } else if (c.object_->activeInHierarchy()) {
+        activate(c);
+    }
+}
+
+void World::activate(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.awake();
+    }
+    if (!c.enabled_ || c.live_ || c.destroyed_ || !c.object_->activeInHierarchy()) return;
+    c.live_ = true;
+    c.onEnable();
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        pendingStart_.push_back(&c);
+    }
+}
+
+void World::deactivate(Component& c) {
+    if (!c.live_) return;
+    c.live_ = false;
+    c.onDisable();
+}
+
+void World::hierarchyChanged(GameObject& object, bool wasActive) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.held_ || c.destroyed_) continue;
+        if (wasActive) {
+            stopRoutinesOf(c);
+            deactivate(c);
+        } else {
+            activate(c);
+        }
+    }
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (!o->dead_ && o->activeInHierarchy() && o->tag == tag) return o.get();
+    return nullptr;
+}
+
+GameObject* World::findNamed(std::string_view name) const {
+    for (auto& o : objects_)
+        if (!o->dead_ && o->activeInHierarchy() && o->name == name) return o.get();
+    return nullptr;
+}
+
+void World::destroy(GameObject& object, double delay) {
+    double at = delay > 0 ? time_ + delay : -std::numeric_limits<double>::infinity();
+    if (object.destroyRequested_) {
+        object.destroyAt_ = std::min(object.destroyAt_, at);
+        return;
+    }
+    object.destroyRequested_ = true;
+    object.destroyAt_ = at;
+    destroyQueue_.push_back(object.handle());
+}
+
+void World::step(double unscaledDeltaTime) {
+    inFrame_ = true;
+    ++frame_;
+    runSystems(Phase::Input);
+    unscaledDeltaTime_ = unscaledDeltaTime;
+    deltaTime_ = unscaledDeltaTime * timeScale_;
+    time_ += deltaTime_;
+    unscaledTime_ += unscaledDeltaTime;
+    runSystems(Phase::Physics);
+    runStarts();
+    runUpdates();
+    runInvocations();
+    runRoutines();
+    runSystems(Phase::Animation);
+    runDestroys();
+    runSystems(Phase::Late);
+    input_.clear();
+    inFrame_ = false;
+}
+
+void World::runSystems(Phase phase) {
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        if (systems_[i].first == phase) systems_[i].second();
+}
+
+void World::addSystem(Phase phase, std::function<void()> system) { systems_.emplace_back(phase, std::move(system)); }
+
+void World::runStarts() {
+    std::vector<Component*> due = std::exchange(pendingStart_, {});
+    for (Component* c : due) {
+        if (c->destroyed_ || c->started_) continue;
+        if (c->startAfterFrame_ >= frame_ || !c->isActiveAndEnabled()) {
+            pendingStart_.push_back(c);  // waits for a later frame in which it is live
+            continue;
+        }
+        c->started_ = true;
+        c->start();
+    }
+}
+
+void World::runUpdates() {
+    std::size_t count = components_.size();  // components created now get their first update next frame
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->live_ && !c->destroyed_) c->update();
+    }
+}
+
+void World::schedule(Component& c, std::string_view name, double delay, double period) {
+    const Operations& ops = c.operations();
+    if (std::none_of(ops.begin(), ops.end(), [&](const Operation& op) { return op.name == name; })) {
+        spdlog::error("{} cannot schedule unknown operation '{}'", c.typeName(), name);
+        return;
+    }
+    invocations_.push_back({time_ + std::max(delay, 0.0), invocationSeq_++, Handle<Component>(&c), std::string(name), period});
+    std::push_heap(invocations_.begin(), invocations_.end(), laterDue<Invocation, Invocation>);
+}
+
+void World::runInvocations() {
+    // Calls scheduled while this step runs wait for the next frame; repeats keep their first
+    // sequence number, so a long frame catches up on every period that fell inside it.
+    std::uint64_t firstNew = invocationSeq_;
+    std::vector<Invocation> deferred;
+    while (!invocations_.empty() && reached(invocations_.front().due)) {
+        std::pop_heap(invocations_.begin(), invocations_.end(), laterDue<Invocation, Invocation>);
+        Invocation call = std::move(invocations_.back());
+        invocations_.pop_back();
+        if (call.seq >= firstNew) {
+            deferred.push_back(std::move(call));
+            continue;
+        }
+        Component* target = call.target.get();
+        if (!target || target->destroyed_) continue;
+        if (call.period > 0) {
+            Invocation next = call;
+            next.due += call.period;
+            invocations_.push_back(std::move(next));
+            std::push_heap(invocations_.begin(), invocations_.end(), laterDue<Invocation, Invocation>);
+        }
+        target->callOperation(call.name);
+    }
+    for (auto& call : deferred) {
+        invocations_.push_back(std::move(call));
+        std::push_heap(invocations_.begin(), invocations_.end(), laterDue<Invocation, Invocation>);
+    }
+}
+
+void World::resume(std::size_t index) {
+    routines_[index].running = true;
+    Routine::Coroutine co = routines_[index].coroutine;
+    co.resume();
+    RoutineEntry& entry = routines_[index];  // the list may have grown while it ran
+    entry.running = false;
+    entry.suspendedFrame = frame_;
+    if (co.done()) entry.stopped = true;
+    if (co.promise().wait == Routine::promise_type::Wait::Seconds) entry.resumeAt = time_ + co.promise().seconds;
+}
+
+void World::runRoutines() {
+    using Wait = Routine::promise_type::Wait;
+    std::size_t count = routines_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        RoutineEntry& entry = routines_[i];
+        if (entry.stopped || entry.suspendedFrame >= frame_) continue;
+        if (!entry.owner.get()) {
+            entry.stopped = true;
+            continue;
+        }
+        auto& promise = entry.coroutine.promise();
+        bool ready = promise.wait == Wait::Frame || promise.wait == Wait::None ||
+                     (promise.wait == Wait::Seconds && reached(entry.resumeAt)) ||
+                     (promise.wait == Wait::Condition && promise.condition && promise.condition());
+        if (ready) resume(i);
+    }
+    collectStoppedRoutines();
+}
+
+void World::stopRoutinesOf(const Component& c) {
+    for (auto& r : routines_)
+        if (r.owner.get() == &c) r.stopped = true;
+}
+
+void World::collectStoppedRoutines() {
+    std::erase_if(routines_, [](RoutineEntry& r) {
+        if (!r.stopped || r.running) return false;
+        r.coroutine.destroy();
+        return true;
+    });
+}
+
+void World::runDestroys() {
+    // A hook that runs during a destruction may request more; those still belong to this frame.
+    for (int round = 0; round < 8 && !destroyQueue_.empty(); ++round) {
+        std::vector<Handle<GameObject>> queue = std::exchange(destroyQueue_, {});
+        bool destroyedAny = false;
+        for (auto& handle : queue) {
+            GameObject* object = handle.get();
+            if (!object || object->dead_) continue;
+            if (!reached(object->destroyAt_)) {
+                destroyQueue_.push_back(handle);
+                continue;
+            }
+            destroyNow(*object);
+            destroyedAny = true;
+        }
+        if (!destroyedAny) break;
+    }
+    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(objects_, [](const auto& o) { return o->dead_; });
+    collectStoppedRoutines();
+}
+
+void World::destroyNow(GameObject& root) {
+    std::vector<GameObject*> subtree{&root};
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        Transform& t = subtree[i]->transform();
+        for (int k = 0; k < t.childCount(); ++k) subtree.push_back(&t.child(k)->gameObject());
+    }
+    for (GameObject* o : subtree) o->dead_ = true;
+    for (GameObject* o : subtree)
+        for (auto& c : o->components_) {
+            stopRoutinesOf(*c);
+            deactivate(*c);
+        }
+    for (GameObject* o : subtree)
+        for (auto& c : o->components_) {
+            if (c->awoken_ && !c->destroyed_) c->onDestroy();
+            c->destroyed_ = true;
+        }
+    root.transform().detach();
+}
+
+void World::sendApplicationPause(bool paused) {
+    std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationPause(paused);
+}
+
+void World::sendApplicationFocus(bool focused) {
+    std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationFocus(focused);
+}
+
+void World::sendApplicationQuit() {
+    std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationQuit();
+}
+
+void World::deliverTrigger(GameObject& receiver, GameObject& other) {
+    if (receiver.dead_) return;
+    for (std::size_t i = 0; i < receiver.components_.size(); ++i) {
+        Component& c = *receiver.components_[i];
+        if (c.isActiveAndEnabled()) c.onTriggerEnter(other);
+    }
+}
+
+void Routine::promise_type::unhandled_exception() {
+    spdlog::error("a waiting routine threw; it ends here");
+    wait = Wait::None;
+}
+
+}  // namespace vx

@@ -1,0 +1,399 @@
+// The scene: objects with transforms and ordered children, components with their lifecycle
+// hooks, templates, scheduled operations, waiting routines, destruction, time and the frame loop.
+//
+// Frame order (World::step), each step over objects in creation order and, on one object,
+// components in the order they were added:
+//   1 Input      systems registered for Phase::Input (pointer hit-testing, button clicks)
+//   2 Time       deltaTime = unscaledDeltaTime x timeScale; time and unscaledTime advance
+//   3 Physics    systems for Phase::Physics: fixed steps of scaled time, then trigger contacts
+//   4 Start      first-frame hooks of components created before this frame began
+//   5 Update     per-frame hooks (they run at time scale 0 too)
+//   6 Scheduled  every due call, in due-time order; a long frame catches up on all of them
+//   7 Routines   waiting routines whose wait is over resume
+//   8 Animation  systems for Phase::Animation (clips, tweens, audio playback)
+//   9 Destroy    destructions requested this frame, and delayed ones now due, take effect
+//  10 Late       systems for Phase::Late (layout, then the backend draws)
+//
+// Frame-by-frame rules the game relies on:
+//   | what                                   | when                                           |
+//   | component added to an active object    | awake and onEnable inside the call             |
+//   | first-frame hook (start)               | step 4 of the next frame in which it is active |
+//   | destroy(obj)                           | still there until step 9 of this frame; handles |
+//   |                                        | read as missing from then on                   |
+//   | destroy(obj, t)                        | step 9 of the first frame with time >= now + t; |
+//   |                                        | a later request never postpones an earlier one |
+//   | invoke(name, t)                        | step 6 of the first frame with time >= now + t  |
+//   | WaitSeconds{t}                         | step 7 of the first frame with time >= now + t  |
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/handle.h"
+#include "engine/core/input.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+
+namespace vx {
+
+class World;
+class GameObject;
+class Component;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const { return parent_; }
+    // Keeps the world position, rotation and scale unless keepWorld is false.
+    void setParent(Transform* parent, bool keepWorld = true);
+
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+
+    glm::mat4 localToWorld() const;
+    glm::vec3 position() const;
+    void setPosition(glm::vec3 world);
+    glm::quat rotation() const;
+    void setRotation(glm::quat world);
+    glm::vec3 lossyScale() const;
+    // Turns by Euler angles in degrees (x, then y, then z), in the object's own frame or the world's.
+    void rotate(glm::vec3 eulerDegrees, bool worldSpace = false);
+    glm::vec3 forward() const;  // world +z of this object
+    glm::vec3 up() const;
+
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* child(int index) const;
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+    void setAsLastSibling();
+    // The first descendant with that name, depth first; nullptr when there is none.
+    Transform* findDescendant(std::string_view name) const;
+
+private:
+    friend class World;
+    void detach();
+    GameObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+class GameObject final : public Tracked {
+public:
+    GameObject(World& world, std::string name);
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag;
+
+    World& world() const { return world_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Handle<GameObject> handle() { return Handle<GameObject>(this); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+    bool destroyRequested() const { return destroyRequested_; }
+
+    template <class T, class... Args>
+    T& add(Args&&... args);
+    template <class T>
+    T* get() const;
+    template <class T>
+    T* getInChildren() const;  // this object first, then its descendants, active or not
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    Component& attach(std::unique_ptr<Component> component);
+    void refreshActiveInHierarchy();
+
+    World& world_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyRequested_ = false;
+    bool dead_ = false;
+    double destroyAt_ = 0;  // scaled time of the earliest pending destroy request
+};
+
+// A public operation of a component, callable by name: scheduled calls, button bindings, the console.
+struct Operation {
+    std::string_view name;
+    std::function<void(Component&)> call;
+};
+using Operations = std::vector<Operation>;
+
+template <class T>
+Operations operationsOf(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
+    Operations ops;
+    for (auto [name, member] : list)
+        ops.push_back({name, [member](Component& c) { (static_cast<T&>(c).*member)(); }});
+    return ops;
+}
+
+// Gives a component its type name, used by the console and in log lines.
+#define VX_COMPONENT(Type)                                              \
+public:                                                                 \
+    static constexpr std::string_view kTypeName = #Type;                \
+    std::string_view typeName() const override { return kTypeName; }
+
+using RoutineId = std::uint64_t;
+
+class Component : public Tracked {
+public:
+    ~Component() override;
+
+    virtual std::string_view typeName() const { return "Component"; }
+    // The operations callable by name; a component lists them once in a function-local static.
+    virtual const Operations& operations() const;
+    bool callOperation(std::string_view name);
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    World& world() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    // Scheduled operations of this component, by name; they count scaled time.
+    void invoke(std::string_view name, double delay);
+    void invokeRepeating(std::string_view name, double firstDelay, double period);
+    void cancelInvoke(std::string_view name);
+    int pendingInvokes(std::string_view name) const;
+
+    // Waiting routines of this component; deactivating or destroying the object stops them.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+protected:
+    Component() = default;
+
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void onTriggerEnter(GameObject& /*other*/) {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationFocus(bool /*focused*/) {}
+    virtual void onApplicationQuit() {}
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* object_ = nullptr;
+    std::uint64_t order_ = 0;  // creation order, for frame iteration
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;  // onEnable ran and onDisable has not
+    bool held_ = false;  // created inside an open build, not woken yet
+    bool startQueued_ = false;
+    long startAfterFrame_ = 0;
+    bool destroyed_ = false;
+};
+
+// A named recipe that builds a tree of objects and components under a root.
+struct Template {
+    std::string name;
+    std::function<void(GameObject& root)> build;
+};
+
+enum class Phase { Input, Physics, Animation, Late };
+
+// A facility that lives with the world (physics, UI, audio, preferences...). Services are
+// destroyed after every scene object, so hooks that run at teardown may still use them.
+class Service {
+public:
+    virtual ~Service() = default;
+};
+
+class World {
+public:
+    explicit World(std::uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Objects. An object created while a build is open (template or scene) wakes when it closes.
+    GameObject& create(std::string name, Transform* parent = nullptr);
+    GameObject& instantiate(const Template& recipe, Transform* parent = nullptr);
+    GameObject& instantiate(const Template& recipe, glm::vec3 position, glm::quat rotation,
+                            Transform* parent = nullptr);
+    // Runs build with lifecycle hooks held back, then wakes every object it created, in creation order.
+    void build(const std::function<void()>& build);
+    void destroy(GameObject& object, double delay = 0);
+    GameObject* findWithTag(std::string_view tag) const;        // active objects only
+    GameObject* findNamed(std::string_view name) const;         // active objects only
+    template <class T>
+    T* findObjectOfType() const;  // the first active, enabled component of that type
+    const std::vector<Component*>& allComponents() const { return components_; }
+    std::size_t objectCount() const { return objects_.size(); }
+
+    // Time.
+    void step(double unscaledDeltaTime);
+    double time() const { return time_; }
+    double unscaledTime() const { return unscaledTime_; }
+    double deltaTime() const { return deltaTime_; }
+    double unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    double timeScale() const { return timeScale_; }
+    void setTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    long frameCount() const { return frame_; }
+
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+
+    // Application events, delivered at once to every live component.
+    void sendApplicationPause(bool paused);
+    void sendApplicationFocus(bool focused);
+    void sendApplicationQuit();
+
+    void addSystem(Phase phase, std::function<void()> system);
+
+    // Services: find returns nullptr when absent; service creates a default one on first use.
+    template <class S>
+    S* find() const;
+    template <class S>
+    S& service();
+    template <class S>
+    S& provide(std::unique_ptr<S> service);
+
+    // Delivered by physics after its step: onTriggerEnter on every live component of receiver.
+    void deliverTrigger(GameObject& receiver, GameObject& other);
+
+private:
+    friend class Component;
+    friend class GameObject;
+    struct Invocation {
+        double due;
+        std::uint64_t seq;
+        Handle<Component> target;
+        std::string name;
+        double period;  // 0: once
+    };
+    struct RoutineEntry {
+        RoutineId id;
+        Handle<Component> owner;
+        Routine::Coroutine coroutine;
+        double resumeAt = 0;
+        long suspendedFrame = 0;
+        bool running = false;
+        bool stopped = false;
+    };
+
+    // Summed frame times drift (six 1/60 s frames fall short of 0.1 s), so due times get a nanosecond of slack.
+    bool reached(double at) const { return time_ + 1e-9 >= at; }
+    void registerComponent(Component& c);
+    void activate(Component& c);
+    void deactivate(Component& c);
+    void hierarchyChanged(GameObject& object, bool wasActive);
+    void runStarts();
+    void runUpdates();
+    void runInvocations();
+    void runRoutines();
+    void runDestroys();
+    void runSystems(Phase phase);
+    void destroyNow(GameObject& object);
+    void destroyAll();
+    void schedule(Component& c, std::string_view name, double delay, double period);
+    void resume(std::size_t index);
+    void stopRoutinesOf(const Component& c);
+    void collectStoppedRoutines();
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+    std::vector<Component*> components_;                // creation order
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> pendingWake_;
+    int buildDepth_ = 0;
+    std::vector<Handle<GameObject>> destroyQueue_;
+    std::vector<Invocation> invocations_;  // a min-heap on (due, seq)
+    std::uint64_t invocationSeq_ = 0;
+    std::vector<RoutineEntry> routines_;
+    RoutineId nextRoutine_ = 1;
+    std::vector<std::pair<Phase, std::function<void()>>> systems_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;  // creation order
+    std::uint64_t componentOrder_ = 0;
+    double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
+    long frame_ = 0;
+    bool inFrame_ = false;
+    Random random_;
+    Input input_;
+};
+
+// ---- templates ----
+
+template <class T, class... Args>
+T& GameObject::add(Args&&... args) {
+    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* GameObject::get() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getInChildren() const {
+    if (T* own = get<T>()) return own;
+    for (int i = 0; i < transform_.childCount(); ++i)
+        if (T* found = transform_.child(i)->gameObject().getInChildren<T>()) return found;
+    return nullptr;
+}
+
+template <class T>
+T* World::findObjectOfType() const {
+    for (Component* c : components_)
+        if (auto* t = dynamic_cast<T*>(c); t && c->isActiveAndEnabled()) return t;
+    return nullptr;
+}
+
+template <class S>
+S* World::find() const {
+    for (auto& [type, service] : services_)
+        if (type == typeid(S)) return static_cast<S*>(service.get());
+    return nullptr;
+}
+
+template <class S>
+S& World::service() {
+    if (S* existing = find<S>()) return *existing;
+    if constexpr (std::is_default_constructible_v<S>) {
+        return provide(std::make_unique<S>());
+    } else if constexpr (std::is_constructible_v<S, World&>) {
+        return provide(std::make_unique<S>(*this));
+    } else {
+        static_assert(std::is_default_constructible_v<S>, "provide this service before use");
+    }
+}
+
+template <class S>
+S& World::provide(std::unique_ptr<S> service) {
+    S& ref = *service;
+    for (auto& [type, existing] : services_)
+        if (type == typeid(S)) {
+            existing = std::move(service);
+            return ref;
+        }
+    services_.emplace_back(typeid(S), std::move(service));
+    return ref;
+}
+
+}  // namespace vx

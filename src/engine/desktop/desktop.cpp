@@ -1,0 +1,453 @@
+#include "engine/desktop/desktop.h"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <epoxy/gl.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/ads/ads.h"
+#include "engine/core/frame_rate.h"
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/prefs/prefs.h"
+
+namespace vx::desktop {
+namespace {
+
+constexpr double fixedStep = 1.0 / 60;
+constexpr double longestStep = 0.1;          // a stall (a dragged window) is not played as one huge step
+constexpr double selfClosingAdvert = 2.0;    // fixed-step runs close an advert after this long
+constexpr double videoLength = 5.0;          // the simulated rewarded video
+constexpr glm::ivec2 defaultSize{540, 960};
+constexpr float swipeFraction = 0.08f;       // of the screen width
+
+std::filesystem::path dataDirectory(const Options& options) {
+    if (!options.dataDir.empty()) {
+        std::filesystem::create_directories(options.dataDir);
+        return options.dataDir;
+    }
+    char* pref = SDL_GetPrefPath("Velorix", "Velorix");
+    if (!pref) throw std::runtime_error(std::string("no folder for the player's data: ") + SDL_GetError());
+    std::filesystem::path dir(pref);
+    SDL_free(pref);
+    return dir;
+}
+
+void logToFile(const std::filesystem::path& dir) {
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((dir / "velorix.log").string(), 1 << 20, 3);
+    spdlog::default_logger()->sinks().push_back(std::move(file));
+}
+
+std::optional<glm::ivec2> savedWindowSize(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    glm::ivec2 size;
+    if (in >> size.x >> size.y && size.x >= 100 && size.y >= 100 && size.x <= 10000 && size.y <= 10000) return size;
+    return std::nullopt;
+}
+
+struct SdlLibrary {
+    SdlLibrary() {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
+    }
+    ~SdlLibrary() { SDL_Quit(); }
+};
+
+// The window with its GL context: desktop OpenGL 3.3 core, else OpenGL ES 3.0.
+class Window {
+public:
+    Window(glm::ivec2 size, bool fullscreen, bool vsync) {
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        for (bool es : {false, true}) {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            window_ = SDL_CreateWindow("Velorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+            if (window_) context_ = SDL_GL_CreateContext(window_);
+            if (context_) break;
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError());
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        spdlog::info("{} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    }
+    ~Window() {
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* get() const { return window_; }
+    glm::ivec2 pixels() const {
+        glm::ivec2 p;
+        SDL_GL_GetDrawableSize(window_, &p.x, &p.y);
+        return p;
+    }
+    glm::ivec2 points() const {
+        glm::ivec2 p;
+        SDL_GetWindowSize(window_, &p.x, &p.y);
+        return p;
+    }
+    bool fullscreen() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+    void toggleFullscreen() { SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), size.x, size.y,
+                                                              32, size.x * 4, SDL_PIXELFORMAT_RGBA32);
+    int failed = surface ? IMG_SavePNG(surface, file.string().c_str()) : -1;
+    SDL_FreeSurface(surface);
+    if (failed) throw std::runtime_error("could not write " + file.string() + ": " + IMG_GetError());
+}
+
+void pushKey(SDL_Window* window, SDL_Keycode key) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+    }
+}
+
+// A mouse drag with the left button a third of the way across, low on the screen where only the
+// play field is.
+void pushSwipe(SDL_Window* window, bool toTheLeft) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    int from = w / 2 + (toTheLeft ? w / 6 : -w / 6), to = w - from, y = h * 2 / 3;
+    SDL_Event e{};
+    e.button = {SDL_MOUSEBUTTONDOWN, 0, SDL_GetWindowID(window), 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, from, y};
+    SDL_PushEvent(&e);
+    e = {};
+    e.motion = {SDL_MOUSEMOTION, 0, SDL_GetWindowID(window), 0, SDL_BUTTON_LMASK, to, y, to - from, 0};
+    SDL_PushEvent(&e);
+    e = {};
+    e.button = {SDL_MOUSEBUTTONUP, 0, SDL_GetWindowID(window), 0, SDL_BUTTON_LEFT, SDL_RELEASED, 1, 0, to, y};
+    SDL_PushEvent(&e);
+}
+
+// One run of the game in the window.
+class Session {
+public:
+    Session(const Options& options, std::filesystem::path dataDir)
+        : options_(options), dataDir_(std::move(dataDir)), window_(windowSize(), options.fullscreen, options.vsync),
+          world_(options.seed), mixer_(options.mute) {
+        world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite"));
+        SimulatedAdSettings ads;
+        ads.manualClock = fixed();
+        ads.videoLength = videoLength;
+        auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
+        ads_ = network.get();
+        world_.provide<AdNetwork>(std::move(network));
+        os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
+        world_.provide<TextMetrics>(std::make_unique<TtfMetrics>(fonts_));
+        updateScreen();
+        options.loadGame(world_);
+    }
+
+    ~Session() {
+        if (!window_.fullscreen()) {
+            std::ofstream out(dataDir_ / "window.txt");
+            out << window_.points().x << ' ' << window_.points().y << '\n';
+        }
+    }
+
+    int run() {
+        auto wallStart = std::chrono::steady_clock::now();
+        std::clock_t cpuStart = std::clock();
+        auto next = wallStart;
+        auto last = wallStart;
+        while (running_) {
+            handleEvents();
+            auto now = std::chrono::steady_clock::now();
+            double dt = fixed() ? fixedStep : std::min(longestStep, std::chrono::duration<double>(now - last).count());
+            last = now;
+            frame(dt);
+            if (fixed() && (++frames_ >= options_.frames || awaitedObjectSettled())) break;
+            SDL_GL_SwapWindow(window_.get());
+            if (os_->quitRequested()) running_ = false;
+            next = capFrameRate(next);
+        }
+        if (!options_.screenshot.empty()) savePng(renderer_.readPixels(window_.pixels()), window_.pixels(), options_.screenshot);
+        world_.sendApplicationQuit();
+        if (fixed()) report(wallStart, cpuStart);
+        return 0;
+    }
+
+private:
+    bool fixed() const { return options_.frames > 0; }
+
+    glm::ivec2 windowSize() const {
+        if (options_.size) return *options_.size;
+        return savedWindowSize(dataDir_ / "window.txt").value_or(defaultSize);
+    }
+
+    void updateScreen() {
+        glm::ivec2 p = window_.pixels();
+        auto& screen = world_.service<Screen>();
+        if (screen.width == p.x && screen.height == p.y) return;
+        screen.width = p.x;
+        screen.height = p.y;
+        screen.safeArea = {0, 0, p.x, p.y};
+    }
+
+    void frame(double dt) {
+        updateScreen();
+        steerAdverts(dt);
+        lastStep_ = dt;
+        runClicks();
+        if (fixed()) ads_->advance(dt);
+        world_.step(dt);
+        world_.input().clear();
+        mixer_.sync(world_);
+        draw();
+    }
+
+    void draw() {
+        glm::ivec2 pixels = window_.pixels();
+        renderer_.draw(world_, pixels, fonts_);
+        if (ads_->state(AdKind::Banner) == AdState::Shown) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
+        if (auto kind = advertOnShow()) {
+            bool video = *kind == AdKind::Rewarded;
+            int left = int(std::ceil(videoLength - advertTime_));
+            std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
+            renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
+        }
+    }
+
+    bool awaitedObjectSettled() {
+        if (options_.until.empty()) return false;
+        if (!awaitedSince_ && world_.findNamed(options_.until)) awaitedSince_ = world_.unscaledTime();
+        return awaitedSince_ && world_.unscaledTime() - *awaitedSince_ >= 0.25 - 1e-9;
+    }
+
+    // Whether a scripted input falls in the frame about to be played.
+    bool due(double at) const {
+        double now = world_.unscaledTime();
+        return at <= now && at > now - lastStep_;
+    }
+
+    void runClicks() {
+        for (const auto& click : options_.clicks)
+            if (due(click.at)) tapButtonNamed(world_, click.name);
+    }
+
+    // Scripted keys and swipes go through SDL's queue, so they take the same path as a player's.
+    void pushScriptedInput() const {
+        for (const auto& key : options_.keys)
+            if (due(key.at)) pushKey(window_.get(), SDL_GetKeyFromName(key.name.c_str()));
+        for (const auto& swipe : options_.swipes)
+            if (due(swipe.at)) pushSwipe(window_.get(), swipe.name == "left");
+    }
+
+    // ---- adverts: full screen, so they take the input while they show ----
+
+    std::optional<AdKind> advertOnShow() const {
+        for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded})
+            if (ads_->state(kind) == AdState::Showing) return kind;
+        return std::nullopt;
+    }
+
+    bool advertClosable() const {
+        auto kind = advertOnShow();
+        return kind && (*kind == AdKind::Interstitial || advertTime_ >= videoLength);
+    }
+
+    void steerAdverts(double dt) {
+        if (!advertOnShow()) {
+            advertTime_ = 0;
+            closeAsked_ = false;
+            return;
+        }
+        advertTime_ += dt;
+        double closeAt = advertOnShow() == AdKind::Rewarded ? videoLength + 0.5 : selfClosingAdvert;
+        if (fixed() && advertTime_ >= closeAt && !closeAsked_) closeAdvert();
+    }
+
+    void closeAdvert() {
+        if (!advertClosable()) return;
+        closeAsked_ = ads_->close();
+    }
+
+    // ---- input ----
+
+    glm::vec2 toPixels(float x, float y) const {
+        glm::vec2 scale = glm::vec2(window_.pixels()) / glm::vec2(glm::max(window_.points(), glm::ivec2(1)));
+        return {x * scale.x, window_.pixels().y - y * scale.y};
+    }
+
+    void pointer(PointerEvent::Kind kind, glm::vec2 at) {
+        if (advertOnShow()) {
+            if (kind == PointerEvent::Kind::Press && Renderer::advertCloseButton(window_.pixels()).contains(at)) closeAdvert();
+            return;
+        }
+        if (kind == PointerEvent::Kind::Press) pressedAt_ = at;
+        if (kind == PointerEvent::Kind::Release && pressedAt_) {
+            auto lane = swipedLane(*pressedAt_, at);
+            pressedAt_.reset();
+            if (lane) {
+                // The finger lifts nowhere, so the button it started on does not click as well.
+                world_.input().pointer({kind, glm::vec2(-1)});
+                tapButtonNamed(world_, *lane);
+                return;
+            }
+        }
+        world_.input().pointer({kind, at});
+    }
+
+    // A sideways swipe that starts on the play field, not on another button, presses a lane button.
+    std::optional<std::string_view> swipedLane(glm::vec2 from, glm::vec2 to) const {
+        glm::vec2 d = to - from;
+        if (std::abs(d.x) < swipeFraction * window_.pixels().x || std::abs(d.x) < 2 * std::abs(d.y)) return std::nullopt;
+        auto* ui = world_.find<UiSystem>();
+        Button* under = ui ? ui->buttonAt(from) : nullptr;
+        // The lane buttons cover the halves of the play field, so a swipe usually starts on one.
+        bool onField = !under || under->gameObject().name == "LeftButton" || under->gameObject().name == "RightButton";
+        if (!onField) return std::nullopt;
+        return d.x < 0 ? "LeftButton" : "RightButton";
+    }
+
+    void key(const SDL_KeyboardEvent& event) {
+        if (event.repeat) return;
+        switch (event.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            if (advertOnShow()) closeAdvert();
+            else world_.input().pressKey(Key::Back);
+            break;
+        case SDLK_F11: window_.toggleFullscreen(); break;
+        default:
+            if (advertOnShow()) return;
+            if (event.keysym.sym == SDLK_LEFT) tapButtonNamed(world_, "LeftButton");
+            if (event.keysym.sym == SDLK_RIGHT) tapButtonNamed(world_, "RightButton");
+            if (event.keysym.sym == SDLK_SPACE) tapButtonNamed(world_, "PauseButton");
+            if (event.keysym.sym == SDLK_a) world_.input().pressKey(Key::A);
+        }
+    }
+
+    void windowEvent(const SDL_WindowEvent& event) {
+        switch (event.event) {
+        // Switching to another window sends the game to the background, as leaving it on a phone
+        // does: a run in play pauses itself.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            world_.sendApplicationFocus(true);
+            world_.sendApplicationPause(false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            world_.sendApplicationFocus(false);
+            world_.sendApplicationPause(true);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED: world_.sendApplicationPause(true); break;
+        case SDL_WINDOWEVENT_RESTORED: world_.sendApplicationPause(false); break;
+        default: break;
+        }
+    }
+
+    void handleEvents() {
+        pushScriptedInput();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: running_ = false; break;
+            case SDL_APP_WILLENTERBACKGROUND: world_.sendApplicationPause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: world_.sendApplicationPause(false); break;
+            case SDL_WINDOWEVENT: windowEvent(e.window); break;
+            case SDL_KEYDOWN: key(e.key); break;
+            // A touch also arrives as a mouse event from SDL_TOUCH_MOUSEID; the finger events carry it.
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                    pointer(PointerEvent::Kind::Press, toPixels(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                    pointer(PointerEvent::Kind::Release, toPixels(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+                    pointer(PointerEvent::Kind::Move, toPixels(e.motion.x, e.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                glm::vec2 p = window_.pixels();
+                glm::vec2 at{e.tfinger.x * p.x, (1 - e.tfinger.y) * p.y};
+                pointer(e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Press
+                        : e.type == SDL_FINGERUP ? PointerEvent::Kind::Release
+                                                 : PointerEvent::Kind::Move,
+                        at);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+
+    // ---- pacing ----
+
+    std::chrono::steady_clock::time_point capFrameRate(std::chrono::steady_clock::time_point next) {
+        auto now = std::chrono::steady_clock::now();
+        const auto* target = world_.find<TargetFrameRate>();
+        if (fixed() || options_.vsync || !target || target->fps <= 0) return now;
+        auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / target->fps));
+        next = std::max(next + period, now - period);  // after a stall, no burst of catch-up frames
+        std::this_thread::sleep_until(next);
+        return next;
+    }
+
+    void report(std::chrono::steady_clock::time_point wallStart, std::clock_t cpuStart) const {
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        glm::ivec2 p = window_.pixels();
+        spdlog::info("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame", frames_, p.x, p.y, wall,
+                     frames_ / wall, cpu * 1000 / frames_);
+    }
+
+    Options options_;
+    std::filesystem::path dataDir_;
+    Window window_;
+    Fonts fonts_;
+    Renderer renderer_;
+    World world_;  // goes before the fonts and GL objects its services use
+    Mixer mixer_;
+    SimulatedAdNetwork* ads_ = nullptr;
+    Os* os_ = nullptr;
+    std::optional<glm::vec2> pressedAt_;
+    double lastStep_ = 0;
+    std::optional<double> awaitedSince_;
+    double advertTime_ = 0;
+    bool closeAsked_ = false;
+    bool running_ = true;
+    long frames_ = 0;
+};
+
+}  // namespace
+
+int run(const Options& options) {
+    log::init();
+    SdlLibrary sdl;
+    std::filesystem::path dataDir = dataDirectory(options);
+    logToFile(dataDir);
+    Session session(options, dataDir);
+    return session.run();
+}
+
+}  // namespace vx::desktop

@@ -1,0 +1,675 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/screen.h"
+#include "engine/desktop/desktop.h"
+
+namespace vx::desktop {
+namespace {
+
+// Shaders keep to what OpenGL ES 3.0 also has, so the same code serves a phone build; only the
+// version line differs.
+// Light is worked out per vertex: the game's shapes are flat-faced or small, and a software
+// renderer spends its frame on per-pixel work.
+constexpr const char* litVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uViewProjection;
+uniform vec3 uLight;
+out float vLight;
+out vec2 vUv;
+out float vDepth;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(mat3(uModel) * aNormal);
+    vLight = 0.55 + 0.55 * max(dot(n, uLight), 0.0);
+    vUv = aUv;
+    vDepth = -(uView * world).z;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* litFragment = R"(
+in float vLight;
+in vec2 vUv;
+in float vDepth;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
+uniform float uFogOn;
+out vec4 fragColor;
+void main() {
+    vec4 base = texture(uTexture, vUv) * uColor;
+    vec3 rgb = base.rgb * vLight;
+    float seen = clamp((uFogRange.y - vDepth) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    rgb = mix(rgb, mix(uFogColor.rgb, rgb, seen), uFogOn);
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+constexpr const char* flatVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uTransform;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uTransform * vec4(aPosition, 1.0);
+}
+)";
+
+// The interface's shine band and the particles' soft disc cost every pixel something, so they
+// are a variant of their own, compiled with EFFECTS.
+constexpr const char* flatFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+#ifdef EFFECTS
+uniform vec4 uShine;
+uniform vec2 uShineBand;
+uniform float uRound;
+#endif
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTexture, vUv) * vColor;
+#ifdef EFFECTS
+    float band = uShine.a * max(0.0, 1.0 - abs(vUv.x - uShineBand.x) / max(uShineBand.y, 0.001));
+    c.rgb = mix(c.rgb, uShine.rgb, band);
+    float disc = 1.0 - smoothstep(0.35, 0.5, length(vUv - vec2(0.5)));
+    c.a *= mix(1.0, disc, uRound);
+#endif
+    fragColor = c;
+}
+)";
+
+std::string versionLine() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    bool es = version && std::string_view(version).find("OpenGL ES") != std::string_view::npos;
+    // ES 3.0 guarantees highp in fragment shaders; fog depths and positions need it.
+    return es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+}
+
+// Throws with the driver's log when a compile or link step failed.
+template <class GetStatus, class GetLog>
+void requireSuccess(GlId id, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
+    GLint ok = 0;
+    getStatus(id, status, &ok);
+    if (ok) return;
+    char log[2048];
+    getLog(id, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string(what) + ": " + log);
+}
+
+GlId compile(GLenum kind, const std::string& source) {
+    GlId shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    requireSuccess(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader");
+    return shader;
+}
+
+GlId program(const char* vertex, const char* fragment, const std::string& defines = "") {
+    std::string prefix = versionLine() + defines;
+    GlId vs = compile(GL_VERTEX_SHADER, prefix + vertex), fs = compile(GL_FRAGMENT_SHADER, prefix + fragment);
+    GlId p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    requireSuccess(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link");
+    return p;
+}
+
+GLint at(GlId program, const char* name) { return glGetUniformLocation(program, name); }
+
+GlId makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
+    GlId id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return id;
+}
+
+bool shows(const Component& c) { return c.isActiveAndEnabled(); }
+
+}  // namespace
+
+Renderer::Renderer() {
+    litProgram_ = program(litVertex, litFragment);
+    flatProgram_ = program(flatVertex, flatFragment);
+    effectsProgram_ = program(flatVertex, flatFragment, "#define EFFECTS\n");
+    const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
+    white_ = makeTexture(1, 1, whitePixel, false);
+}
+
+Renderer::~Renderer() {
+    for (auto& [key, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture.id);
+    glDeleteTextures(1, &white_);
+    for (const FlatBuffer& b : flatBuffers_) {
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteVertexArrays(1, &b.vao);
+    }
+    glDeleteProgram(litProgram_);
+    glDeleteProgram(flatProgram_);
+    glDeleteProgram(effectsProgram_);
+}
+
+// ---- caches ----
+
+GlId Renderer::textureOf(const std::shared_ptr<const Texture>& texture) {
+    if (!texture || texture->width <= 0 || texture->rgba.size() < std::size_t(texture->width) * texture->height * 4)
+        return white_;
+    auto& slot = textures_[texture.get()];
+    if (slot.texture.id && slot.source.lock() == texture) return slot.texture.id;
+    if (slot.texture.id) glDeleteTextures(1, &slot.texture.id);
+    // Textures keep rows from the top; GL and the meshes' v start at the bottom.
+    std::vector<std::uint8_t> rows(texture->rgba.size());
+    std::size_t stride = std::size_t(texture->width) * 4;
+    for (int y = 0; y < texture->height; ++y)
+        std::copy_n(&texture->rgba[(texture->height - 1 - y) * stride], stride, &rows[y * stride]);
+    slot.source = texture;
+    slot.texture = {makeTexture(texture->width, texture->height, rows.data(), true), texture->width, texture->height};
+    slot.opaque = true;
+    for (std::size_t i = 3; i < rows.size() && slot.opaque; i += 4) slot.opaque = rows[i] == 255;
+    return slot.texture.id;
+}
+
+bool Renderer::opaque(const std::shared_ptr<const Texture>& texture) {
+    textureOf(texture);
+    auto found = textures_.find(texture.get());
+    return found != textures_.end() && found->second.opaque;
+}
+
+GlId Renderer::textureOf(const std::shared_ptr<const Sprite>& sprite) {
+    return sprite ? textureOf(sprite->texture) : white_;
+}
+
+const Renderer::GpuMesh& Renderer::meshOf(const std::shared_ptr<const Mesh>& mesh) {
+    auto& slot = meshes_[mesh.get()];
+    if (slot.vao && slot.source.lock() == mesh) return slot;
+    if (!slot.vao) {
+        glGenVertexArrays(1, &slot.vao);
+        glGenBuffers(1, &slot.vbo);
+        glGenBuffers(1, &slot.ibo);
+    }
+    slot.source = mesh;
+    std::vector<float> data;
+    data.reserve(mesh->positions.size() * 8);
+    for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
+        glm::vec3 n = i < mesh->normals.size() ? mesh->normals[i] : glm::vec3(0, 1, 0);
+        glm::vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : glm::vec2(0);
+        data.insert(data.end(), {mesh->positions[i].x, mesh->positions[i].y, mesh->positions[i].z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    glBindVertexArray(slot.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * 4), mesh->indices.data(), GL_STATIC_DRAW);
+    for (int a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    glBindVertexArray(0);
+    slot.indexCount = int(mesh->indices.size());
+    return slot;
+}
+
+// Pictures and meshes of destroyed objects go from the GPU too, checked now and then.
+void Renderer::dropExpired() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.source.expired()) {
+            glDeleteTextures(1, &it->second.texture.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- the flat batch: interface, sprites, trails, particles ----
+
+void Renderer::push(const Batch& state, std::initializer_list<Vertex> triangles) {
+    bool same = state.texture == batchState_.texture && state.shine == batchState_.shine &&
+                state.shineBand == batchState_.shineBand && state.round == batchState_.round;
+    if (!same) {
+        flush();
+        batchState_ = state;
+    }
+    batch_.insert(batch_.end(), triangles);
+}
+
+void Renderer::flush() {
+    if (batch_.empty()) return;
+    bool effects = batchState_.shine.a > 0 || batchState_.round;
+    GlId p = effects ? effectsProgram_ : flatProgram_;
+    glUseProgram(p);
+    glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(flatTransform_));
+    glUniform1i(at(p, "uTexture"), 0);
+    if (effects) {
+        glUniform4fv(at(p, "uShine"), 1, glm::value_ptr(batchState_.shine));
+        glUniform2fv(at(p, "uShineBand"), 1, glm::value_ptr(batchState_.shineBand));
+        glUniform1f(at(p, "uRound"), batchState_.round ? 1.0f : 0.0f);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, batchState_.texture ? batchState_.texture : white_);
+    const FlatBuffer& buffer = nextFlatBuffer();
+    glBindVertexArray(buffer.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
+    batch_.clear();
+}
+
+// Each batch of a frame gets a buffer of its own. Refilling a buffer that earlier draws of the
+// same frame still read makes a software renderer finish those draws first, at several
+// milliseconds a time.
+const Renderer::FlatBuffer& Renderer::nextFlatBuffer() {
+    if (flatUsed_ == flatBuffers_.size()) {
+        FlatBuffer b;
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+        flatBuffers_.push_back(b);
+    }
+    return flatBuffers_[flatUsed_++];
+}
+
+void Renderer::quad(Rect r, glm::vec4 color, GlId texture, Batch s) {
+    s.texture = texture;
+    Vertex a{{r.x, r.y, 0}, {0, 0}, color}, b{{r.x + r.width, r.y, 0}, {1, 0}, color},
+        c{{r.x + r.width, r.y + r.height, 0}, {1, 1}, color}, d{{r.x, r.y + r.height, 0}, {0, 1}, color};
+    push(s, {a, b, c, a, c, d});
+}
+
+void Renderer::beginPixels(glm::ivec2 pixels) {
+    flush();
+    flatTransform_ = glm::ortho(0.0f, float(pixels.x), 0.0f, float(pixels.y));
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+}
+
+// ---- the frame ----
+
+void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts) {
+    flatUsed_ = 0;
+    glViewport(0, 0, pixels.x, pixels.y);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    drawScene(world);
+    beginPixels(pixels);
+    drawInterface(world, fonts);
+    flush();
+    if (++frames_ % 120 == 0) {
+        dropExpired();
+        fonts.dropUnused(frames_);
+    }
+}
+
+void Renderer::drawScene(World& world) {
+    Camera* camera = Camera::main(world);
+    glm::vec4 clear = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera) return;
+    glm::mat4 viewProjection = camera->projection() * camera->view();
+    drawSprites(world, viewProjection);
+    drawMeshes(world, *camera, viewProjection);
+    drawTrails(world, *camera, viewProjection);
+    drawParticles(world, *camera, viewProjection);
+}
+
+// Sprite layers hang behind everything else (the backdrop), drawn without depth in their
+// sorting order, then creation order. A sprite is a unit square centred on its object, so
+// its transform's scale gives its size in world units. A layer wholly behind an opaque one is
+// not drawn at all: filling the screen twice is most of a software renderer's frame.
+void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
+    struct Layer {
+        const SpriteRenderer* sprite;
+        std::array<glm::vec3, 4> corners;
+        glm::vec4 bounds;  // on screen: min x, min y, max x, max y in clip units
+        bool covers;       // opaque, in front of the eye
+    };
+    std::vector<Layer> layers;
+    for (Component* c : world.allComponents()) {
+        auto* s = dynamic_cast<const SpriteRenderer*>(c);
+        if (!s || !shows(*s) || !s->sprite) continue;
+        glm::mat4 m = s->transform().localToWorld();
+        Layer layer{s, {}, {1e9f, 1e9f, -1e9f, -1e9f}, s->color.a >= 0.999f && opaque(s->sprite->texture)};
+        const glm::vec2 unit[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        for (int i = 0; i < 4; ++i) {
+            layer.corners[i] = glm::vec3(m * glm::vec4(unit[i], 0, 1));
+            glm::vec4 clip = viewProjection * glm::vec4(layer.corners[i], 1);
+            layer.covers = layer.covers && clip.w > 0;
+            glm::vec2 ndc = clip.w > 0 ? glm::vec2(clip) / clip.w : glm::vec2(0);
+            layer.bounds = {std::min(layer.bounds.x, ndc.x), std::min(layer.bounds.y, ndc.y),
+                            std::max(layer.bounds.z, ndc.x), std::max(layer.bounds.w, ndc.y)};
+        }
+        layers.push_back(layer);
+    }
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const Layer& a, const Layer& b) { return a.sprite->sortingOrder < b.sprite->sortingOrder; });
+    auto hidden = [&](std::size_t i) {
+        glm::vec4 own = glm::clamp(layers[i].bounds, -1.0f, 1.0f);
+        for (std::size_t j = i + 1; j < layers.size(); ++j) {
+            glm::vec4 b = layers[j].bounds;
+            if (layers[j].covers && b.x <= own.x && b.y <= own.y && b.z >= own.z && b.w >= own.w) return true;
+        }
+        return false;
+    };
+    flush();
+    flatTransform_ = viewProjection;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (hidden(i)) continue;
+        const auto& [s, p, bounds, covers] = layers[i];
+        Batch state;
+        state.texture = textureOf(s->sprite);
+        Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
+        push(state, {a, b, c, a, c, d});
+        // An opaque layer needs no blending, and blending is a good part of a full-screen fill.
+        if (covers) glDisable(GL_BLEND);
+        flush();
+        glEnable(GL_BLEND);
+    }
+}
+
+void Renderer::drawMeshes(World& world, const Camera& camera, const glm::mat4& viewProjection) {
+    glUseProgram(litProgram_);
+    glUniformMatrix4fv(at(litProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glm::mat4 view = camera.view();
+    glUniformMatrix4fv(at(litProgram_, "uView"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniform3fv(at(litProgram_, "uLight"), 1, glm::value_ptr(glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f))));
+    glUniform1i(at(litProgram_, "uTexture"), 0);
+    const Fog* fog = world.findObjectOfType<Fog>();
+    glUniform1f(at(litProgram_, "uFogOn"), fog ? 1.0f : 0.0f);
+    if (fog) {
+        glUniform4fv(at(litProgram_, "uFogColor"), 1, glm::value_ptr(fog->color));
+        glUniform2f(at(litProgram_, "uFogRange"), fog->start, fog->end);
+    }
+    GLint model = at(litProgram_, "uModel"), colour = at(litProgram_, "uColor");
+    struct Item {
+        const MeshRenderer* renderer;
+        std::shared_ptr<const Mesh> mesh;
+        const Material* material;
+        float depth;
+    };
+    std::vector<Item> opaqueItems, seeThrough;
+    for (Component* c : world.allComponents()) {
+        auto* r = dynamic_cast<const MeshRenderer*>(c);
+        if (!r || !shows(*r)) continue;
+        const MeshFilter* filter = r->gameObject().get<MeshFilter>();
+        if (!filter || !filter->mesh || filter->mesh->indices.empty()) continue;
+        const Material* material = r->drawnMaterial();
+        float depth = -(view * glm::vec4(r->transform().position(), 1)).z;
+        bool clear = material && material->color.a < 0.999f;
+        (clear ? seeThrough : opaqueItems).push_back({r, filter->mesh, material, depth});
+    }
+    // Near to far for the opaque ones, so hidden pixels fail the depth test before shading;
+    // far to near for the see-through ones, so they blend over what is behind them.
+    std::sort(opaqueItems.begin(), opaqueItems.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    std::sort(seeThrough.begin(), seeThrough.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    auto drawAll = [&](const std::vector<Item>& items) {
+        for (const Item& item : items) {
+            const GpuMesh& mesh = meshOf(item.mesh);
+            glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
+            glBindTexture(GL_TEXTURE_2D, item.material ? textureOf(item.material->mainTexture) : white_);
+            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.renderer->transform().localToWorld()));
+            glUniform4fv(colour, 1, glm::value_ptr(tint));
+            glBindVertexArray(mesh.vao);
+            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+    };
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    drawAll(opaqueItems);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    drawAll(seeThrough);
+    glBindVertexArray(0);
+}
+
+// A ribbon facing the camera, narrowing and fading with age.
+void Renderer::drawTrails(World& world, const Camera& camera, const glm::mat4& viewProjection) {
+    flatTransform_ = viewProjection;
+    glm::vec3 eye = camera.transform().position();
+    for (Component* c : world.allComponents()) {
+        auto* trail = dynamic_cast<const TrailRenderer*>(c);
+        if (!trail || !shows(*trail) || trail->points().size() < 2) continue;
+        const auto& points = trail->points();
+        glm::vec4 tint = trail->material ? trail->material->color : glm::vec4(1);
+        Batch state;
+        state.texture = trail->material ? textureOf(trail->material->mainTexture) : white_;
+        auto edge = [&](std::size_t i, float side) {
+            glm::vec3 along = points[std::min(i + 1, points.size() - 1)].position - points[i ? i - 1 : 0].position;
+            glm::vec3 across = glm::cross(along, eye - points[i].position);
+            float len = glm::length(across);
+            across = len > 1e-6f ? across / len : glm::vec3(1, 0, 0);
+            float age = trail->time > 0 ? float((world.time() - points[i].time) / trail->time) : 0.0f;
+            age = glm::clamp(age, 0.0f, 1.0f);
+            float width = glm::mix(trail->startWidth, trail->endWidth, age);
+            glm::vec4 colour = tint * glm::vec4(1, 1, 1, 1 - age);
+            return Vertex{points[i].position + across * (width * 0.5f * side), {age, side * 0.5f + 0.5f}, colour};
+        };
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            Vertex a = edge(i, -1), b = edge(i, 1), e = edge(i + 1, 1), f = edge(i + 1, -1);
+            push(state, {a, b, e, a, e, f});
+        }
+    }
+    glEnable(GL_DEPTH_TEST);
+    flush();
+}
+
+void Renderer::drawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection) {
+    flatTransform_ = viewProjection;
+    glm::mat4 toWorld = glm::inverse(camera.view());
+    glm::vec3 right = glm::vec3(toWorld[0]), up = glm::vec3(toWorld[1]);
+    for (Component* c : world.allComponents()) {
+        auto* system = dynamic_cast<const ParticleRenderer*>(c);
+        if (!system || !shows(*system) || system->particles().empty()) continue;
+        const Material* material = system->drawnMaterial();
+        glm::vec4 tint = material ? material->color : glm::vec4(1);
+        Batch state;
+        state.texture = material ? textureOf(material->mainTexture) : white_;
+        state.round = !material || !material->mainTexture;
+        for (const auto& p : system->particles()) {
+            float life = system->lifetime > 0 ? glm::clamp(p.age / system->lifetime, 0.0f, 1.0f) : 0.0f;
+            glm::vec4 colour = tint * glm::vec4(1, 1, 1, 1 - life);
+            glm::vec3 r = right * system->size * 0.5f, u = up * system->size * 0.5f;
+            Vertex a{p.position - r - u, {0, 0}, colour}, b{p.position + r - u, {1, 0}, colour},
+                c2{p.position + r + u, {1, 1}, colour}, d{p.position - r + u, {0, 1}, colour};
+            push(state, {a, b, c2, a, c2, d});
+        }
+    }
+    glEnable(GL_DEPTH_TEST);
+    flush();
+    glDisable(GL_DEPTH_TEST);
+}
+
+// ---- the interface ----
+
+void Renderer::drawInterface(World& world, Fonts& fonts) {
+    auto* ui = world.find<UiSystem>();
+    if (!ui) return;
+    for (GameObject* object : ui->drawOrder()) {
+        auto* rt = object->get<RectTransform>();
+        if (!rt) continue;
+        const Image* image = object->get<Image>();
+        const Text* text = object->get<Text>();
+        if ((!image || !image->enabled()) && (!text || !text->enabled())) continue;
+        float alpha = effectiveAlpha(*object);
+        if (alpha <= 0.001f) continue;
+        Rect rect = rt->rect();
+        if (image && image->enabled()) drawImage(*image, rect, alpha);
+        // The world scale of an interface object is its reference units' size in pixels: the
+        // root canvas carries the canvas scale, tweens add theirs below it.
+        if (text && text->enabled() && !text->text.empty())
+            drawText(*text, rect, alpha, std::abs(object->transform().lossyScale().y), fonts, frames_);
+    }
+}
+
+void Renderer::drawImage(const Image& image, const Rect& rect, float alpha) {
+    glm::vec4 colour = image.color * glm::vec4(1, 1, 1, alpha);
+    if (colour.a <= 0.001f) return;
+    Batch state;
+    if (const auto* shine = image.gameObject().get<ShineEffect>(); shine && shine->enabled() && shine->playing) {
+        state.shine = shine->color;
+        state.shineBand = {glm::mix(-shine->width, 1 + shine->width, shine->position), shine->width * 0.5f};
+    }
+    const Texture* picture = image.sprite ? image.sprite->texture.get() : nullptr;
+    bool reshaped = picture && picture->height > 0 && rect.height > 0 &&
+                    std::abs(rect.width / rect.height / (float(picture->width) / picture->height) - 1) > 0.02f;
+    if (reshaped && state.shine.a == 0) {
+        slicedQuad(rect, colour, textureOf(image.sprite), {picture->width, picture->height});
+        return;
+    }
+    quad(rect, colour, textureOf(image.sprite), state);
+}
+
+// A picture drawn at another shape than its own keeps its corners: it is cut in nine at a third
+// of its smaller side, the corners keep one scale and the edges and middle stretch, so rounded
+// cards and buttons keep round corners at any size.
+void Renderer::slicedQuad(Rect r, glm::vec4 color, GlId texture, glm::ivec2 texels) {
+    float border = std::min(texels.x, texels.y) / 3.0f;
+    float k = std::min(r.width / texels.x, r.height / texels.y);
+    float xs[4] = {r.x, r.x + border * k, r.x + r.width - border * k, r.x + r.width};
+    float ys[4] = {r.y, r.y + border * k, r.y + r.height - border * k, r.y + r.height};
+    float us[4] = {0, border / texels.x, 1 - border / texels.x, 1};
+    float vs[4] = {0, border / texels.y, 1 - border / texels.y, 1};
+    Batch state;
+    state.texture = texture;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            Vertex a{{xs[i], ys[j], 0}, {us[i], vs[j]}, color}, b{{xs[i + 1], ys[j], 0}, {us[i + 1], vs[j]}, color},
+                c{{xs[i + 1], ys[j + 1], 0}, {us[i + 1], vs[j + 1]}, color}, d{{xs[i], ys[j + 1], 0}, {us[i], vs[j + 1]}, color};
+            push(state, {a, b, c, a, c, d});
+        }
+}
+
+void Renderer::drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts, long frame) {
+    int pixelSize = std::max(1, int(std::lround(text.fontSize * scale)));
+    const GpuTexture& picture = fonts.picture(text.text, pixelSize, text.bold, frame);
+    float x = rect.x;
+    if (text.align == Text::Align::Center) x = rect.x + (rect.width - picture.width) / 2;
+    if (text.align == Text::Align::Right) x = rect.x + rect.width - picture.width;
+    float y = std::round(rect.y + (rect.height - picture.height) / 2);
+    textQuad(picture, {std::round(x), y}, text.color * glm::vec4(1, 1, 1, alpha));
+}
+
+// Text pictures are uploaded top row first, so v runs downward here.
+void Renderer::textQuad(const GpuTexture& picture, glm::vec2 at, glm::vec4 colour) {
+    float w = float(picture.width), h = float(picture.height);
+    Vertex a{{at.x, at.y, 0}, {0, 1}, colour}, b{{at.x + w, at.y, 0}, {1, 1}, colour},
+        c{{at.x + w, at.y + h, 0}, {1, 0}, colour}, d{{at.x, at.y + h, 0}, {0, 0}, colour};
+    push(Batch{picture.id, {}, {}, false}, {a, b, c, a, c, d});
+}
+
+// ---- adverts ----
+
+Rect Renderer::advertCloseButton(glm::ivec2 pixels) {
+    float size = std::round(pixels.x * 0.11f);
+    return {pixels.x - size * 1.3f, pixels.y - size * 1.3f, size, size};
+}
+
+void Renderer::drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts) {
+    beginPixels(pixels);
+    float w = float(pixels.x), h = float(pixels.y), unit = w / 1080.0f;
+    quad({0, 0, w, h}, {0.96f, 0.96f, 0.98f, 1}, white_, Batch{});
+    quad({0, h * 0.35f, w, h * 0.4f}, {0.24f, 0.48f, 1.0f, 1}, white_, Batch{});
+    auto label = [&](const std::string& s, float size, float y, glm::vec4 colour, bool bold) {
+        const GpuTexture& t = fonts.picture(s, std::max(1, int(size * unit)), bold, frames_);
+        textQuad(t, {std::round((w - t.width) / 2), std::round(y - t.height / 2.0f)}, colour);
+    };
+    label("Advertisement", 44, h * 0.9f, {0.35f, 0.38f, 0.5f, 1}, false);
+    label(std::string(title), 96, h * 0.6f, {1, 1, 1, 1}, true);
+    label(std::string(line), 60, h * 0.47f, {1, 1, 1, 1}, false);
+    label("Test advert", 44, h * 0.2f, {0.35f, 0.38f, 0.5f, 1}, false);
+    if (closable) {
+        Rect r = advertCloseButton(pixels);
+        quad(r, {0.1f, 0.1f, 0.15f, 0.85f}, white_, Batch{});
+        float pad = r.width * 0.3f;
+        // The cross: two thin bars corner to corner.
+        float t = r.width * 0.05f;
+        auto bar = [&](glm::vec2 from, glm::vec2 to) {
+            glm::vec2 dir = glm::normalize(to - from), side{-dir.y * t, dir.x * t};
+            Vertex p{{from - side, 0}, {0, 0}, glm::vec4(1)}, q{{from + side, 0}, {0, 0}, glm::vec4(1)},
+                s{{to + side, 0}, {0, 0}, glm::vec4(1)}, u{{to - side, 0}, {0, 0}, glm::vec4(1)};
+            push(Batch{white_, {}, {}, false}, {p, q, s, p, s, u});
+        };
+        bar({r.x + pad, r.y + pad}, {r.x + r.width - pad, r.y + r.height - pad});
+        bar({r.x + pad, r.y + r.height - pad}, {r.x + r.width - pad, r.y + pad});
+    }
+    flush();
+}
+
+void Renderer::drawBanner(float height, glm::ivec2 pixels, Fonts& fonts) {
+    beginPixels(pixels);
+    float w = float(pixels.x);
+    quad({0, 0, w, height}, {0.98f, 0.98f, 1.0f, 1}, white_, Batch{});
+    quad({0, height - 2, w, 2}, {0.24f, 0.48f, 1.0f, 1}, white_, Batch{});
+    const GpuTexture& t = fonts.picture("Test banner  -  Velorix", std::max(1, int(height * 0.4f)), true, frames_);
+    textQuad(t, {std::round((w - t.width) / 2), std::round((height - t.height) / 2)}, {0.2f, 0.25f, 0.45f, 1});
+    flush();
+}
+
+std::vector<std::uint8_t> Renderer::readPixels(glm::ivec2 pixels) const {
+    std::vector<std::uint8_t> bottomUp(std::size_t(pixels.x) * pixels.y * 4), rows(bottomUp.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, pixels.x, pixels.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::size_t stride = std::size_t(pixels.x) * 4;
+    for (int y = 0; y < pixels.y; ++y) std::copy_n(&bottomUp[(pixels.y - 1 - y) * stride], stride, &rows[y * stride]);
+    for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
+    return rows;
+}
+
+}  // namespace vx::desktop

@@ -1,0 +1,52 @@
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/headless/headless.h"
+
+namespace vx {
+namespace {
+
+std::unique_ptr<Prefs> openPrefs(const std::optional<std::filesystem::path>& file) {
+    if (file) return std::make_unique<SqlitePrefs>(*file);
+    return std::make_unique<MemoryPrefs>();
+}
+
+SimulatedAdSettings frameClockAds() {
+    SimulatedAdSettings settings;
+    settings.manualClock = true;
+    settings.videoLength.reset();  // the console rewards and closes videos itself
+    return settings;
+}
+
+}  // namespace
+
+Headless::Headless(HeadlessOptions options) : options_(std::move(options)), world_(options_.seed) {
+    log::init();
+    prefs_ = &world_.provide<Prefs>(openPrefs(options_.prefsFile));
+    auto ads = std::make_unique<SimulatedAdNetwork>(world_, frameClockAds());
+    ads_ = ads.get();
+    world_.provide<AdNetwork>(std::move(ads));
+    auto os = std::make_unique<HeadlessOs>();
+    os_ = os.get();
+    world_.provide<Os>(std::move(os));
+    world_.service<Screen>();
+}
+
+void Headless::step() {
+    // The network's clock moves first, so what falls due in this frame reaches its handlers
+    // in this frame's input phase.
+    ads_->advance(options_.frameTime);
+    world_.step(options_.frameTime);
+}
+
+void Headless::runFrames(int count) {
+    for (int i = 0; i < count; ++i) step();
+}
+
+void Headless::runSeconds(double seconds) {
+    double end = world_.unscaledTime() + seconds - 1e-9;
+    while (world_.unscaledTime() < end) step();
+}
+
+}  // namespace vx

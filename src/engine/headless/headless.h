@@ -1,0 +1,48 @@
+// The headless backend: a world with every engine service and no window, sound card or network.
+// Frames run with a fixed unscaled frame time; the simulated ad network counts only that time,
+// so a seed and a frame time fix the whole run. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "engine/ads/ads.h"
+#include "engine/core/scene.h"
+#include "engine/os/os.h"
+#include "engine/prefs/prefs.h"
+
+namespace vx {
+
+struct HeadlessOptions {
+    std::uint64_t seed = 1;
+    std::optional<std::filesystem::path> prefsFile{};  // none: preferences in memory
+    std::filesystem::path dataDir{};                 // the app's persistent data folder
+    double frameTime = 1.0 / 60;
+};
+
+// Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os, Screen.
+class Headless {
+public:
+    explicit Headless(HeadlessOptions options = {});
+
+    World& world() { return world_; }
+    const HeadlessOptions& options() const { return options_; }
+    Prefs& prefs() { return *prefs_; }
+    SimulatedAdNetwork& ads() { return *ads_; }
+    HeadlessOs& os() { return *os_; }
+
+    void step();
+    void runFrames(int count);
+    // Frames until at least seconds of unscaled time have passed.
+    void runSeconds(double seconds);
+
+private:
+    HeadlessOptions options_;
+    World world_;
+    Prefs* prefs_ = nullptr;
+    SimulatedAdNetwork* ads_ = nullptr;
+    HeadlessOs* os_ = nullptr;
+};
+
+}  // namespace vx

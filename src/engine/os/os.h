@@ -1,0 +1,85 @@
+// The operating system as the game sees it: opening links, the share sheet, the installed-app
+// check, the application's identity and quitting. Main thread only; every call returns at once
+// (what the system then does, a browser opening say, happens outside the game).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <set>
+
+#include "engine/core/scene.h"
+
+namespace vx {
+
+struct AppIdentity {
+    std::string applicationIdentifier = "com.velorix.game";
+    std::string productName = "Velorix";
+    std::string version = "1.0";
+};
+
+// The link schemes the game opens: web pages, mail, text messages and the chat app.
+bool isOpenableUrl(std::string_view url);
+
+class Os : public Service {
+public:
+    explicit Os(AppIdentity identity = {}) : identity_(std::move(identity)) {}
+
+    // Opens the link when its scheme is one the game uses (https, http, mailto, sms, whatsapp);
+    // anything else is refused with a log line. False when refused or the system could not open it.
+    bool openUrl(std::string_view url);
+    virtual void share(std::string_view text, std::string_view title) = 0;
+    virtual bool isAppInstalled(std::string_view bundleId) = 0;
+
+    std::string applicationIdentifier() const { return identity_.applicationIdentifier; }
+    std::string productName() const { return identity_.productName; }
+    std::string version() const { return identity_.version; }
+
+    // Tells the player how a request the system took went ("Copied to the clipboard"), in the
+    // game's own way: the game sets the listener; without one the message is only logged.
+    void setFeedbackListener(std::function<void(std::string_view)> listener) { feedbackListener_ = std::move(listener); }
+
+    // The backend ends the frame loop once a quit was asked for.
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+protected:
+    // Called with links that passed the scheme check only.
+    virtual bool launch(std::string_view url) = 0;
+    void feedback(std::string_view message);
+
+private:
+    AppIdentity identity_;
+    std::function<void(std::string_view)> feedbackListener_;
+    bool quitRequested_ = false;
+};
+
+// Records what the game asked of the system, in order, for tests and the console's dump.
+class HeadlessOs final : public Os {
+public:
+    struct Share {
+        std::string text;
+        std::string title;
+    };
+    using Os::Os;
+
+    void share(std::string_view text, std::string_view title) override;
+    bool isAppInstalled(std::string_view bundleId) override;
+    void setInstalled(std::string bundleId, bool installed);
+
+    const std::vector<std::string>& urls() const { return urls_; }
+    const std::vector<Share>& shares() const { return shares_; }
+    const std::vector<std::string>& installQueries() const { return installQueries_; }
+
+protected:
+    bool launch(std::string_view url) override;
+
+private:
+    std::vector<std::string> urls_;
+    std::vector<Share> shares_;
+    std::vector<std::string> installQueries_;
+    std::set<std::string, std::less<>> installed_;
+};
+
+}  // namespace vx

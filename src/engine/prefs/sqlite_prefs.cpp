@@ -1,0 +1,265 @@
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <system_error>
+
+#include <sqlite3.h>
+
+#include "engine/core/log.h"
+#include "engine/prefs/prefs.h"
+
+namespace vx {
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+
+// Why a file could not be opened as a store: not one at all (moved aside), or not usable now.
+enum class OpenFailure { None, NotAStore, Unavailable };
+
+OpenFailure classify(int code) {
+    int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT
+               ? OpenFailure::NotAStore
+               : OpenFailure::Unavailable;
+}
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt); }
+    // Ready for a new use: previous results and bindings cleared.
+    sqlite3_stmt* fresh() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return stmt;
+    }
+};
+
+void bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
+    std::filesystem::path result = path;
+    result += suffix;
+    return result;
+}
+
+std::string utcStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+std::optional<PrefValue> columnValue(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return sqlite3_column_int(stmt, column);
+    case SQLITE_TEXT: return columnText(stmt, column);
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+struct SqlitePrefs::Db {
+    sqlite3* handle = nullptr;
+    Statement get, set, erase, list;
+    std::string error;  // the last failure, for the log line
+
+    // close_v2 waits for the statements, which are finalised after this body.
+    ~Db() { sqlite3_close_v2(handle); }
+
+    OpenFailure fail(int code) {
+        error = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+        return classify(code);
+    }
+
+    // Runs a statement that yields at most text rows; the first column of each goes to rows.
+    int query(const char* sql, std::vector<std::string>* rows = nullptr) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                if (rows) rows->push_back(columnText(stmt, 0));
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    OpenFailure open(const std::string& path, bool inMemory) {
+        int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+        sqlite3_busy_timeout(handle, 2000);
+        if (!inMemory) {
+            // Looked at before anything is written, so a file moved aside stays as it was found.
+            std::vector<std::string> check;
+            if ((rc = query("PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc);
+            if (check.empty() || check[0] != "ok") {
+                error = "integrity check failed: " + (check.empty() ? std::string("no answer") : check[0]);
+                return OpenFailure::NotAStore;
+            }
+            if (OpenFailure schema = checkSchema(); schema != OpenFailure::None) return schema;
+            std::vector<std::string> mode;
+            if ((rc = query("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
+            if (mode.empty() || mode[0] != "wal") {
+                error = "the journal cannot be switched to WAL";
+                return OpenFailure::Unavailable;
+            }
+            // NORMAL: a commit is in the journal when the call returns, so a killed process loses
+            // nothing; only a power cut may lose the latest writes (never the file). FULL would add
+            // a disk sync to every write, a hitch on the main thread each time a gem is counted.
+            if ((rc = query("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
+        }
+        if ((rc = query(kCreateTable)) != SQLITE_OK) return fail(rc);
+        return prepareAll();
+    }
+
+    // A store holds the one table of key and value, or nothing yet.
+    OpenFailure checkSchema() {
+        std::vector<std::string> objects, columns;
+        int rc = query("SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'", &objects);
+        if (rc == SQLITE_OK) rc = query("SELECT name FROM pragma_table_info('prefs')", &columns);
+        if (rc != SQLITE_OK) return fail(rc);
+        if (objects.empty()) return OpenFailure::None;
+        if (objects == std::vector<std::string>{"prefs"} && columns == std::vector<std::string>{"key", "value"})
+            return OpenFailure::None;
+        error = "unexpected tables or columns";
+        return OpenFailure::NotAStore;
+    }
+
+    OpenFailure prepareAll() {
+        const std::pair<Statement*, const char*> statements[] = {
+            {&get, "SELECT value FROM prefs WHERE key = ?1"},
+            {&set, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+            {&erase, "DELETE FROM prefs WHERE key = ?1"},
+            {&list, "SELECT key, value FROM prefs ORDER BY key"},
+        };
+        for (auto [statement, sql] : statements)
+            if (int rc = sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement->stmt, nullptr);
+                rc != SQLITE_OK)
+                return fail(rc);
+        return OpenFailure::None;
+    }
+
+    // Runs a prepared write; it is its own transaction, committed when this returns.
+    void write(sqlite3_stmt* stmt, std::string_view key) {
+        if (int rc = sqlite3_step(stmt); rc != SQLITE_DONE)
+            spdlog::error("Preferences: writing \"{}\" failed: {}", key, sqlite3_errmsg(handle));
+        sqlite3_reset(stmt);
+    }
+
+    // The value under key; none when there is none or it is neither an integer nor a text.
+    std::optional<PrefValue> read(std::string_view key) {
+        sqlite3_stmt* stmt = get.fresh();
+        bindText(stmt, 1, key);
+        std::optional<PrefValue> value;
+        if (int rc = sqlite3_step(stmt); rc == SQLITE_ROW)
+            value = columnValue(stmt, 0);
+        else if (rc != SQLITE_DONE)
+            spdlog::error("Preferences: reading \"{}\" failed: {}", key, sqlite3_errmsg(handle));
+        sqlite3_reset(stmt);  // ends the read transaction
+        return value;
+    }
+};
+
+namespace {
+
+// Moves the file and its journal out of the way; the name keeps them together for inspection.
+std::filesystem::path moveAside(const std::filesystem::path& path) {
+    std::filesystem::path aside = withSuffix(path, ".corrupt-" + utcStamp());
+    for (int n = 2; std::filesystem::exists(aside); ++n)
+        aside = withSuffix(path, ".corrupt-" + utcStamp() + "-" + std::to_string(n));
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) return {};
+    std::filesystem::rename(withSuffix(path, "-wal"), withSuffix(aside, "-wal"), ec);
+    std::filesystem::remove(withSuffix(path, "-shm"), ec);
+    return aside;
+}
+
+}  // namespace
+
+SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
+    std::error_code ec;
+    if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+
+    db_ = std::make_unique<Db>();
+    OpenFailure failure = db_->open(path_.string(), false);
+    if (failure == OpenFailure::NotAStore) {
+        std::string why = db_->error;
+        db_ = std::make_unique<Db>();
+        movedAside_ = moveAside(path_);
+        if (movedAside_.empty()) {
+            spdlog::error("Preferences: {} is not a readable store ({}) and cannot be moved aside",
+                          path_.string(), why);
+        } else {
+            spdlog::error("Preferences: {} is not a readable store ({}); moved it to {} and started a fresh one",
+                          path_.string(), why, movedAside_.string());
+            failure = db_->open(path_.string(), false);
+        }
+    }
+    persistent_ = failure == OpenFailure::None;
+    if (!persistent_) {
+        spdlog::error("Preferences: cannot use {} ({}); this run keeps its preferences in memory only",
+                      path_.string(), db_->error);
+        db_ = std::make_unique<Db>();
+        db_->open(":memory:", true);
+    }
+}
+
+SqlitePrefs::~SqlitePrefs() = default;
+
+bool SqlitePrefs::has(std::string_view key) { return db_->read(key).has_value(); }
+
+int SqlitePrefs::getInt(std::string_view key, int def) {
+    std::optional<PrefValue> value = db_->read(key);
+    const int* number = value ? std::get_if<int>(&*value) : nullptr;
+    return number ? *number : def;
+}
+
+std::string SqlitePrefs::getString(std::string_view key, std::string def) {
+    std::optional<PrefValue> value = db_->read(key);
+    std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    return text ? std::move(*text) : def;
+}
+
+void SqlitePrefs::setInt(std::string_view key, int value) {
+    sqlite3_stmt* stmt = db_->set.fresh();
+    bindText(stmt, 1, key);
+    sqlite3_bind_int(stmt, 2, value);
+    db_->write(stmt, key);
+}
+
+void SqlitePrefs::setString(std::string_view key, std::string value) {
+    sqlite3_stmt* stmt = db_->set.fresh();
+    bindText(stmt, 1, key);
+    bindText(stmt, 2, value);
+    db_->write(stmt, key);
+}
+
+void SqlitePrefs::remove(std::string_view key) {
+    sqlite3_stmt* stmt = db_->erase.fresh();
+    bindText(stmt, 1, key);
+    db_->write(stmt, key);
+}
+
+std::vector<std::pair<std::string, PrefValue>> SqlitePrefs::all() {
+    std::vector<std::pair<std::string, PrefValue>> result;
+    sqlite3_stmt* stmt = db_->list.fresh();
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (std::optional<PrefValue> value = columnValue(stmt, 1)) result.emplace_back(columnText(stmt, 0), *value);
+    sqlite3_reset(stmt);
+    return result;
+}
+
+}  // namespace vx

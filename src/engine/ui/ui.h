@@ -1,0 +1,233 @@
+// The interface as data: canvases, rectangles laid out by anchors, images, labels, buttons,
+// grid layout, group opacity, the scale tween, the shine effect and pointer hit-testing.
+// Layout runs in Phase::Input (before hit-testing) and Phase::Late (before drawing); tweens and
+// shines run on unscaled time so menus move while the game is paused. Units: see RectTransform.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/render/texture.h"
+
+namespace vx {
+
+// A rectangle in screen pixels, origin bottom-left.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    // Half-open, so a rectangle scaled to nothing contains no point.
+    bool contains(glm::vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    glm::vec2 centre() const { return {x + width / 2, y + height / 2}; }
+    bool operator==(const Rect&) const = default;
+};
+
+// The root of a tree of interface objects. Layouts are authored for a 1080 x 1920 screen; the
+// canvas scales them by the geometric mean of the width and height ratios (a "match 0.5" blend),
+// so 540 x 960 gives 0.5 and a wider or taller screen is scaled between its two ratios.
+// Layout puts a root canvas's transform at the screen centre with the scale as its local scale,
+// so local units below it are reference units and a scaled element's rect and hit area shrink.
+// A canvas under another canvas is laid out as an ordinary element; its sortingOrder still
+// decides when its subtree is drawn. A canvas without a RectTransform gets one filling its parent.
+class Canvas final : public Component {
+    VX_COMPONENT(Canvas)
+public:
+    int sortingOrder = 0;
+    glm::vec2 referenceResolution{1080.0f, 1920.0f};
+
+    float scaleFactor() const;  // screen pixels per reference unit
+
+protected:
+    void awake() override;
+};
+
+// A rectangle placed against its parent's rectangle (a root canvas's parent is the screen).
+// Sizes and offsets are in reference units; the canvas scale turns them into pixels.
+//   anchorMin/anchorMax  fractions of the parent rectangle the corners follow
+//   sizeDelta            size beyond the anchored span (the size itself when the anchors meet)
+//   anchoredPosition     the pivot's offset from the anchors' point (the anchors lerped by pivot)
+//   pivot                the fraction of the rectangle that sits at the transform's position
+// After layout the transform's world position is the pivot in screen pixels. Position rule:
+// layout writes the transform's local position from anchoredPosition, except that a transform
+// moved by someone else since the last layout (an element starts at local (0, 0)) keeps its
+// place: its anchoredPosition is re-derived from it first. So either moving the transform or
+// setting anchoredPosition moves the element (the moved transform wins when both changed);
+// a grid layout overrides both for its children.
+class RectTransform final : public Component {
+    VX_COMPONENT(RectTransform)
+public:
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 sizeDelta{100.0f};
+    glm::vec2 pivot{0.5f};
+
+    // The rectangle in screen pixels, through the transform's scale; current after layout.
+    Rect rect() const;
+    // The size in the parent's local units (reference units under an unscaled parent).
+    glm::vec2 localSize() const;
+
+private:
+    friend struct LayoutPass;
+    glm::vec2 laidOutAt_{0.0f};  // the local position the last layout wrote
+};
+
+// Moves an element so its pivot sits at a screen point; anchoredPosition follows at once.
+void setScreenPosition(RectTransform& rt, glm::vec2 pixels);
+glm::vec2 centreOf(const RectTransform& rt);
+
+class Image final : public Component {
+    VX_COMPONENT(Image)
+public:
+    std::shared_ptr<const Sprite> sprite;
+    glm::vec4 color{1.0f};
+    bool raycastTarget = true;
+};
+
+// Text widths for layout (a price label shifted by its width); the desktop backend provides one
+// from its font. This default approximates DejaVu Sans with fixed advances per character.
+class TextMetrics : public Service {
+public:
+    virtual float width(std::string_view utf8, float fontSize, bool bold) const;
+};
+
+class Text final : public Component {
+    VX_COMPONENT(Text)
+public:
+    enum class Align { Left, Center, Right };
+    std::string text;
+    float fontSize = 48;
+    glm::vec4 color{1.0f};
+    Align align = Align::Center;
+    bool bold = false;
+    bool raycastTarget = true;
+
+    // The width of the text on one line (the widest line), in reference units.
+    float preferredWidth() const;
+};
+
+// Listeners called in the order they were added; a listener may add or remove listeners.
+class UiEvent {
+public:
+    void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+    void removeAllListeners() { listeners_.clear(); }
+    std::size_t listenerCount() const { return listeners_.size(); }
+    void invoke();
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+// Clicked by a press and a release both over it; a graphic on the object or on a child takes
+// the pointer for it. A button that is not interactable still takes the pointer but never clicks.
+class Button final : public Component {
+    VX_COMPONENT(Button)
+public:
+    bool interactable = true;
+    UiEvent onClick;
+};
+
+// Places its children in reading order (left to right, then down) in fixed-size cells from the
+// top-left corner; inactive children take no cell.
+class GridLayoutGroup final : public Component {
+    VX_COMPONENT(GridLayoutGroup)
+public:
+    glm::vec2 cellSize{100.0f};
+    glm::vec2 spacing{0.0f};
+    int columns = 3;
+    glm::vec2 padding{0.0f};  // from the left and from the top
+};
+
+// Opacity and pointer blocking for a subtree; alphas multiply down the hierarchy.
+class CanvasGroup final : public Component {
+    VX_COMPONENT(CanvasGroup)
+public:
+    float alpha = 1;
+    bool blocksRaycasts = true;
+};
+
+float effectiveAlpha(const GameObject& object);
+
+// A highlight sweeping across an image. position runs 0..1 over 1/speed seconds of unscaled
+// time, rests at 1 for loopDelay seconds, then starts again; the drawer places the band's centre
+// at lerp(-width, 1 + width, position) across the image, so both ends are off the picture.
+class ShineEffect final : public Component {
+    VX_COMPONENT(ShineEffect)
+public:
+    float speed = 1;      // sweeps per second
+    float width = 0.25f;  // of the band, as a fraction of the image width
+    glm::vec4 color{1.0f, 1.0f, 1.0f, 0.5f};
+    float loopDelay = 0;  // seconds between sweeps
+    bool playing = false;
+    float position = 0;
+
+    void play();  // from the beginning
+
+protected:
+    void update() override;
+
+private:
+    double elapsed_ = 0;
+};
+
+// Adds `add` to the object's local scale over `seconds` of unscaled time, ending exactly on
+// the target; the tween ends quietly if the object is destroyed first.
+void tweenScale(GameObject& object, glm::vec3 add, float seconds);
+
+// Layout and pointer handling for every canvas of the world; created by the first canvas.
+class UiSystem final : public Service {
+public:
+    explicit UiSystem(World& world);
+
+    void layout();
+    // Every object under a canvas that is active, back to front: canvases by sortingOrder (then
+    // the order they woke in), inside one canvas parents before children, earlier siblings first.
+    std::vector<GameObject*> drawOrder();
+    // The button that a press at this point reaches, if any: the topmost raycast target there,
+    // then the nearest enabled Button on it or its ancestors.
+    Button* buttonAt(glm::vec2 pixels);
+    // The topmost raycast-target object at this point.
+    GameObject* hitAt(glm::vec2 pixels);
+
+private:
+    friend class Canvas;
+    friend struct LayoutPass;
+    // The components layout needs from one object, looked up once. An object only ever gains
+    // components and loses them all with itself, so its slot and component count tell when to look again.
+    struct Element {
+        SlotRef object;
+        std::size_t componentCount = 0;
+        RectTransform* rect = nullptr;
+        GridLayoutGroup* grid = nullptr;
+    };
+    struct Tween {
+        Handle<GameObject> object;
+        glm::vec3 from, add;
+        double start, seconds;
+    };
+    friend void tweenScale(GameObject&, glm::vec3, float);
+    std::vector<Canvas*> rootCanvases();
+    const Element& elementOf(const GameObject& object);
+    void handlePointer();
+    void runTweens();
+
+    World& world_;
+    std::vector<Handle<Canvas>> canvases_;  // in the order they woke
+    Handle<Button> pressed_;
+    bool pressing_ = false;
+    std::vector<Tween> tweens_;
+    std::vector<Element> elements_;  // by the object's slot index
+};
+
+// The topmost active button with that object name whose centre a press would reach; nullptr if none.
+Button* topmostButtonNamed(World& world, std::string_view objectName);
+
+// Presses that button as a finger would, through hit-testing, so whatever covers it takes the press.
+void tapButtonNamed(World& world, std::string_view objectName);
+
+}  // namespace vx

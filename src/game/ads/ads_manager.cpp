@@ -1,0 +1,197 @@
+#include "game/ads/ads_manager.h"
+
+#include <spdlog/spdlog.h>
+
+#include "game/flow/game_manager.h"
+#include "game/flow/score_gemes_increment_manager.h"
+#include "game/flow/splash_screen_manager.h"
+#include "game/flow/tostscript.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "game/shop/shop_screen_manager.h"
+
+namespace vx::game {
+
+const vx::Operations& AdsManager::operations() const {
+    static const vx::Operations ops = [] {
+        vx::Operations list = vx::operationsOf<AdsManager>({
+            {"LoadBannerAd", &AdsManager::LoadBannerAd},
+            {"ShowBanner", &AdsManager::ShowBanner},
+            {"HideBanner", &AdsManager::HideBanner},
+            {"loadInterstitial", &AdsManager::loadInterstitial},
+            {"HandleRewardVideoClosed", &AdsManager::HandleRewardVideoClosed},
+            {"closed_running_reward_ad", &AdsManager::closed_running_reward_ad},
+        });
+        list.push_back({"loadRewardVideo", [](vx::Component& c) { static_cast<AdsManager&>(c).loadRewardVideo(); }});
+        return list;
+    }();
+    return ops;
+}
+
+// ---- lifecycle ----
+
+void AdsManager::awake() {
+    if (inst && inst.get() != this) {
+        world().destroy(gameObject());
+        return;
+    }
+    inst = this;
+    if (useTestID) {
+        vx::AdIdentifiers test;
+        AndroidAppID = test.AndroidAppID;
+        AndroidBannerID = test.AndroidBannerID;
+        AndroidRewardVideoID = test.AndroidRewardVideoID;
+        AndroidIntertitialID = test.AndroidIntertitialID;
+    }
+    appID = AndroidAppID;
+    BannerID = AndroidBannerID;
+    RewardVideoID = AndroidRewardVideoID;
+    IntertitialID = AndroidIntertitialID;
+
+    auto* network = world().find<vx::AdNetwork>();
+    if (!network) {
+        spdlog::error("no advertising network: the game runs without adverts");
+        return;
+    }
+    network->initialize([] {});
+    bannerAd = &network->createBanner(BannerID, vx::AdSize{320, 50}, vx::AdPosition::Bottom);
+    interstitial = &network->createInterstitial(IntertitialID);
+    rewardVideoAd = &network->rewardedVideo();
+    subscribe();
+}
+
+// The handlers hold a weak handle: an event that arrives after the manager is gone is dropped.
+void AdsManager::subscribe() {
+    auto on = [self = vx::Handle<AdsManager>(this)](void (AdsManager::*handler)()) {
+        return [self, handler] {
+            if (AdsManager* manager = self.get()) (manager->*handler)();
+        };
+    };
+    interstitial->loaded.subscribe(on(&AdsManager::Interstitial_OnAdLoaded));
+    interstitial->closed.subscribe(on(&AdsManager::Interstitial_OnAdClosed));
+    auto rewarded = on(&AdsManager::RewardVideo_OnAdRewarded);
+    rewardVideoAd->rewarded.subscribe([rewarded](const vx::AdReward&) { rewarded(); });
+    rewardVideoAd->closed.subscribe(on(&AdsManager::HandleRewardVideoClosed));
+}
+
+void AdsManager::start() {
+    world().service<vx::TargetFrameRate>().fps = targetFrameRate;
+    if (auto* game = GameManager::inst.need("GameManager.inst"))
+        if (auto* splash = game->splashScreen.need("GameManager.splashScreen")) splash->setActive(true);
+    vx::log::setDebugOutput(false);
+}
+
+void AdsManager::onApplicationQuit() {
+    if (bannerAd) bannerAd->destroy();
+    if (interstitial) interstitial->destroy();
+}
+
+// ---- banner ----
+
+void AdsManager::LoadBannerAd() {
+    if (bannerAd) bannerAd->load(vx::AdRequest{});
+}
+
+void AdsManager::ShowBanner() {
+    if (bannerAd) bannerAd->show();
+}
+
+void AdsManager::HideBanner() {
+    if (bannerAd) bannerAd->hide();
+}
+
+float AdsManager::GetBannerHeightInPixels() const { return bannerAd ? bannerAd->heightInPixels() : 0.0f; }
+
+// ---- interstitial ----
+
+bool AdsManager::isInterstitialLoaded() const { return interstitial && interstitial->isLoaded(); }
+
+void AdsManager::loadInterstitial() {
+    if (!interstitial || interstitial->isLoaded()) return;
+    interstitial->load(vx::AdRequest{});
+}
+
+bool AdsManager::ShowInterstitial(const std::string& interstitialType) {
+    interstitalType = interstitialType;
+    if (!isInterstitialLoaded()) {
+        loadInterstitial();
+        return false;
+    }
+    setVolume(0);
+    interstitial->show();
+    return true;
+}
+
+void AdsManager::Interstitial_OnAdLoaded() {
+    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* splash = game ? game->splashScreen.get() : nullptr;
+    if (splash && splash->activeInHierarchy()) ShowInterstitial("splashscreen");
+}
+
+void AdsManager::Interstitial_OnAdClosed() {
+    NextScreen();
+    setVolume(1);
+    loadInterstitial();
+}
+
+void AdsManager::NextScreen() {
+    if (interstitalType == "Retry")
+        if (auto* game = GameManager::inst.need("GameManager.inst")) game->Game_Restart();
+    if (interstitalType == "splashscreen")
+        if (auto* splash = SplashScreenManager::inst.need("SplashScreenManager.inst"))
+            splash->gameObject().setActive(false);
+}
+
+// ---- rewarded video ----
+
+bool AdsManager::isRewardVideoLoaded() const { return rewardVideoAd && rewardVideoAd->isLoaded(); }
+
+bool AdsManager::loadRewardVideo() {
+    if (rewardVideoAd && !rewardVideoAd->isLoaded()) rewardVideoAd->load(vx::AdRequest{}, RewardVideoID);
+    return isRewardVideoLoaded();
+}
+
+bool AdsManager::showRewardVideo(const std::string& RewardType) {
+    is_reward_video_complete = false;
+    rewardType = RewardType;
+    if (!isRewardVideoLoaded()) {
+        loadRewardVideo();
+        return false;
+    }
+    setVolume(0);
+    rewardVideoAd->show();
+    return true;
+}
+
+void AdsManager::RewardVideo_OnAdRewarded() {
+    is_reward_video_complete = true;
+    Next_screen_after_rewardvideo();
+}
+
+void AdsManager::Next_screen_after_rewardvideo() {
+    if (rewardType == "continuescreen")
+        if (auto* game = GameManager::inst.need("GameManager.inst")) game->Continue_Play_Start();
+    if (rewardType == "earngemes") {
+        if (auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+            counters->setGemes(counters->Gemes() + 10);
+        if (auto* game = GameManager::inst.need("GameManager.inst")) game->Instantiate_Tost();
+        if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show("REWARD!\n+10 Gems Added");
+    }
+    if (rewardType == "Ballskinbuy")
+        if (auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst")) shop->Unlockskin();
+}
+
+void AdsManager::HandleRewardVideoClosed() {
+    if (!is_reward_video_complete) invoke("closed_running_reward_ad", 0.01);
+    setVolume(1);
+    loadRewardVideo();
+}
+
+void AdsManager::closed_running_reward_ad() {
+    if (rewardType == "continuescreen")
+        if (auto* game = GameManager::inst.need("GameManager.inst")) game->EndPanelActivation();
+}
+
+void AdsManager::setVolume(float volume) { world().service<vx::Audio>().volume = volume; }
+
+}  // namespace vx::game

@@ -1,0 +1,101 @@
+#include "game/audio/audio_manager.h"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "game/flow/game_manager.h"
+
+namespace vx::game {
+
+const vx::Operations& AudioManager::operations() const {
+    static const vx::Operations ops = vx::operationsOf<AudioManager>({
+        {"PlayBackgroundMusic", &AudioManager::PlayBackgroundMusic},
+        {"ScoreSound", &AudioManager::ScoreSound},
+        {"DeathSound", &AudioManager::DeathSound},
+    });
+    return ops;
+}
+
+void AudioManager::awake() { inst = this; }
+
+void AudioManager::PlayBackgroundMusic() {
+    if (!soundIsOn) return;
+    startRoutine(Backgroundmusic_playing_sequencely());
+}
+
+void AudioManager::ScoreSound() {
+    if (!soundIsOn) return;
+    if (auto* source = scoreSound.need("AudioManager.scoreSound")) source->play();
+}
+
+void AudioManager::DeathSound() {
+    if (!soundIsOn) return;
+    if (auto* source = deathSound.need("AudioManager.deathSound")) source->play();
+}
+
+bool AudioManager::musicHeld() const {
+    const vx::AudioSource* music = backgroundMusic1.get();
+    if (music && music->isPlaying()) return true;
+    const GameManager* game = GameManager::inst.get();
+    return game && (game->continuepanel || game->is_pause || game->exitpanel);
+}
+
+bool AudioManager::orderIsValid() const {
+    const auto n = static_cast<int>(Backgroungmusic.size());
+    if (n == 0 || list.size() != Backgroungmusic.size()) return false;
+    return std::all_of(list.begin(), list.end(), [n](int i) { return i >= 0 && i < n; });
+}
+
+// Plays the order from a random place, wrapping around; it ends only when stopped.
+vx::Routine AudioManager::Backgroundmusic_playing_sequencely() {
+    if (!orderIsValid()) {
+        spdlog::error("AudioManager: the music order does not cover the {} tracks", Backgroungmusic.size());
+        co_return;
+    }
+    const int n = static_cast<int>(Backgroungmusic.size());
+    int i = world().random().range(0, n);
+    while (i <= n) {
+        if (i == n) i = 0;
+        vx::AudioSource* music = backgroundMusic1.need("AudioManager.backgroundMusic1");
+        if (!music) co_return;
+        music->clip = Backgroungmusic[static_cast<std::size_t>(list[static_cast<std::size_t>(i)])];
+        music->play();
+        while (musicHeld()) co_await vx::NextFrame{};
+        ++i;
+    }
+}
+
+vx::Routine AudioManager::StartFade(vx::Handle<vx::AudioSource> source, float duration, float targetVolume) {
+    vx::AudioSource* first = source.get();
+    if (!first) co_return;
+    const float start = first->volume;
+    double elapsed = 0;
+    while (elapsed < duration) {
+        elapsed += world().deltaTime();
+        vx::AudioSource* s = source.get();
+        if (!s) co_return;
+        const float f = static_cast<float>(std::min(elapsed / duration, 1.0));
+        s->volume = f >= 1 ? targetVolume : start + (targetVolume - start) * f;
+        co_await vx::NextFrame{};
+    }
+}
+
+// Fades out over a track's last seconds, and back in once the volume has reached 0.
+void AudioManager::update() {
+    vx::AudioSource* music = backgroundMusic1.get();
+    if (!music) return;
+    const double length = music->clip ? music->clip->length() : 0.0;
+    if (music->time() > 0 && music->time() >= length - kFadeSeconds && !is_fad) {
+        isfadout = startRoutine(StartFade(music, kFadeSeconds, 0));
+        is_fad = true;
+    }
+    if (music->volume == 0 && isfadout != 0) stopRoutine(isfadout);
+    if (music->volume <= 0 && is_fad) {
+        isfadin = startRoutine(StartFade(music, kFadeSeconds, 1));
+        is_fad = false;
+    }
+    if (music->volume == 1 && isfadin != 0) stopRoutine(isfadin);
+}
+
+}  // namespace vx::game

@@ -1,0 +1,226 @@
+#include "game/content/flow_screens.h"
+
+#include <string>
+
+#include "game/content/settings.h"
+#include "game/content/style.h"
+#include "game/content/ui_kit.h"
+#include "game/flow/continue_gameover_screen_manager.h"
+#include "game/flow/countdowntimer.h"
+#include "game/flow/exit_handler.h"
+#include "game/flow/game_over_screen_control.h"
+#include "game/flow/home_screen_control.h"
+#include "game/flow/setting_screen_control.h"
+#include "game/flow/splash_screen_manager.h"
+#include "game/flow/tostscript.h"
+#include "engine/ui/ui.h"
+
+namespace vx::game {
+
+namespace content {
+namespace st = style;
+using glm::vec2;
+
+namespace {
+
+// Interface pictures are drawn unrotated, so the dial's knob, carried round by the turning
+// hand, undoes the turn on itself.
+class KeepUpright final : public vx::Component {
+    VX_COMPONENT(KeepUpright)
+protected:
+    void update() override { transform().setRotation(glm::quat(1, 0, 0, 0)); }
+};
+
+kit::ButtonLook primary(std::string caption, std::string_view icon = {}) {
+    return {st::primary, icon, std::move(caption), st::buttonSize, st::primaryText};
+}
+kit::ButtonLook secondary(std::string caption, std::string_view icon = {}) {
+    return {st::secondary, icon, std::move(caption), st::buttonSize, st::secondaryText};
+}
+kit::ButtonLook iconOnly(std::string_view icon, glm::vec4 fill = st::secondary) {
+    return {fill, icon, "", st::buttonSize, st::white};
+}
+
+// A screen title across the top of a card.
+vx::Text& heading(vx::GameObject& card, std::string text, float cardHeight, glm::vec4 color = st::text) {
+    return kit::label(card, "Title", std::move(text), vec2(0, cardHeight / 2 - 130), vec2(760, 140), st::headingSize,
+                      color, true);
+}
+
+void buildSplash(vx::GameObject& root) {
+    kit::stretch(root);
+    root.add<vx::Image>().color = st::background;
+    root.add<vx::CanvasGroup>();
+    root.add<SplashScreenManager>();
+    auto& ball = kit::element(root, "Ball", vec2(0, 260), vec2(320)).gameObject();
+    kit::picture(ball, "circle", st::primary);
+    kit::label(root, "Title", "VELORIX", vec2(0, -60), vec2(1000, 200), st::titleSize, st::text, true);
+    kit::label(root, "Tagline", "MATCH THE SHAPE", vec2(0, -210), vec2(1000, 90), st::bodySize, st::accent);
+    kit::label(root, "Loading", "LOADING...", vec2(0, -700), vec2(800, 80), st::captionSize, st::mutedText);
+}
+
+void buildHome(vx::GameObject& root) {
+    kit::screenRoot(root, false);
+    auto& control = root.add<HomeScreenControl>();
+    kit::label(root, "Title", "VELORIX", vec2(0, 560), vec2(1000, 220), st::titleSize, st::text, true);
+    kit::label(root, "Tagline", "MATCH THE SHAPE", vec2(0, 420), vec2(1000, 90), st::bodySize, st::accent);
+
+    auto& best = kit::card(root, "Best", vec2(0, 170), vec2(620, 230));
+    auto& trophy = kit::element(best, "Trophy", vec2(-200, 0), vec2(130)).gameObject();
+    kit::picture(trophy, "trophy", st::white).raycastTarget = false;
+    kit::label(best, "Caption", "BEST", vec2(70, 55), vec2(380, 70), st::captionSize, st::mutedText);
+    control.highscoretext = &kit::label(best, "HighScore", "0", vec2(70, -30), vec2(380, 120), st::headingSize,
+                                        st::accent, true);
+
+    kit::button(root, "StartButton", vec2(0, -170), vec2(680, 210), primary("PLAY", "play"), control, "StartButton");
+    const float row = -520;
+    kit::button(root, "ShopButton", vec2(-280, row), vec2(st::iconButtonSize + 30), iconOnly("shop"), control,
+                "Shop_Button");
+    kit::button(root, "EarnButton", vec2(0, row), vec2(st::iconButtonSize + 30), iconOnly("gem"), control,
+                "Earn_jame_btn");
+    kit::button(root, "SettingButton", vec2(280, row), vec2(st::iconButtonSize + 30), iconOnly("settings"), control,
+                "Setting_Button");
+    kit::label(root, "ShopCaption", "SHOP", vec2(-280, row - 150), vec2(260, 70), st::captionSize, st::mutedText);
+    kit::label(root, "EarnCaption", "FREE GEMS", vec2(0, row - 150), vec2(300, 70), st::captionSize, st::mutedText);
+    kit::label(root, "SettingCaption", "SETTINGS", vec2(280, row - 150), vec2(260, 70), st::captionSize,
+               st::mutedText);
+}
+
+void buildSettings(vx::GameObject& root) {
+    kit::screenRoot(root, true);
+    auto& control = root.add<SettingScreenControl>();
+    control.contactAddress = std::string(settings::contactAddress);
+
+    const vec2 size(860, 1160);
+    auto& panel = kit::card(root, "Card", vec2(0), size);
+    panel.transform().localScale = glm::vec3(0.0f);  // grows in when the screen opens
+    heading(panel, "SETTINGS", size.y);
+    kit::button(panel, "CloseButton", vec2(size.x / 2 - 90, size.y / 2 - 90), vec2(130), iconOnly("close", st::danger),
+                control, "Close_Setting_Screen");
+
+    const vec2 wide(700, st::buttonHeight);
+    auto& sound = kit::button(panel, "SoundButton", vec2(0, 250), wide, secondary("SOUND", "m_on"), control,
+                              "AudioButton");
+    control.musicbtn = sound.gameObject().transform().findDescendant("Icon")->gameObject().get<vx::Image>();
+    kit::button(panel, "ContactButton", vec2(0, 40), wide, secondary("CONTACT US", "mail"), control,
+                "Contact_Us_Button");
+    kit::button(panel, "ShareButton", vec2(0, -170), wide, secondary("SHARE", "share"), control, "Share_Btn");
+    kit::button(panel, "RateButton", vec2(0, -380), wide, primary("RATE US", "star"), control, "Rate_Us_Button");
+}
+
+void buildContinue(vx::GameObject& root) {
+    kit::screenRoot(root, true);
+    auto& buttons = root.add<ContinueGameoverScreenManager>();
+    auto& countdown = root.add<Countdowntimer>();
+
+    const vec2 size(860, 1280);
+    auto& panel = kit::card(root, "Card", vec2(0, 40), size);
+    heading(panel, "CONTINUE?", size.y, st::accent);
+
+    auto& dial = kit::element(panel, "Dial", vec2(0, 230), vec2(380)).gameObject();
+    kit::picture(dial, "dial", st::white).raycastTarget = false;
+    // The hand turns about the dial's centre and carries a knob round the ring.
+    auto& hand = kit::element(dial, "Hand", vec2(0), vec2(20, 168)).gameObject();
+    hand.get<vx::RectTransform>()->pivot = vec2(0.5f, 0.0f);
+    auto& knob = kit::element(hand, "Knob", vec2(0), vec2(64), vec2(0.5f, 1.0f)).gameObject();
+    kit::picture(knob, "circle", st::primary).raycastTarget = false;
+    knob.add<KeepUpright>();
+    countdown.timeline = &hand;
+    countdown.countdowntext = &kit::label(dial, "Count", std::to_string(countdown.timeleft), vec2(0), vec2(260, 200),
+                                          st::titleSize, st::text, true);
+
+    kit::button(panel, "GemsButton", vec2(0, -110), vec2(700, st::buttonHeight), primary("CONTINUE  40", "gem"),
+                buttons, "Continue_play_with_gemes_button");
+    kit::button(panel, "VideoButton", vec2(0, -320), vec2(700, st::buttonHeight), secondary("FREE CONTINUE", "video"),
+                buttons, "Continue_play_with_video_button");
+    kit::button(panel, "NoThanksButton", vec2(0, -500), vec2(420, 110),
+                {glm::vec4(0.0f), {}, "NO THANKS", st::captionSize + 8, st::mutedText}, buttons, "No_Thanx_Button");
+}
+
+void buildGameOver(vx::GameObject& root) {
+    kit::screenRoot(root, true);
+    auto& control = root.add<GameOverScreenControl>();
+
+    const vec2 size(860, 1240);
+    auto& panel = kit::card(root, "Card", vec2(0, 60), size);  // child 0
+    heading(panel, "GAME OVER", size.y, st::danger);
+    kit::label(panel, "ScoreCaption", "SCORE", vec2(0, 330), vec2(600, 70), st::captionSize, st::mutedText);
+    control.scoretext = &kit::label(panel, "Score", "0", vec2(0, 200), vec2(700, 200), st::titleSize, st::text, true);
+
+    auto& best = kit::element(root, "Best", vec2(-170, 40), vec2(360, 130)).gameObject();  // child 1
+    auto& trophy = kit::element(best, "Trophy", vec2(-120, 0), vec2(100)).gameObject();
+    kit::picture(trophy, "trophy", st::white).raycastTarget = false;
+    control.highscoretext = &kit::label(best, "HighScore", "0", vec2(60, 0), vec2(240, 120), st::headingSize,
+                                        st::accent, true);
+    kit::label(best, "Caption", "BEST", vec2(0, -95), vec2(300, 60), st::captionSize, st::mutedText);
+
+    // Child 2: the gems of the run, which the screen finds by its place.
+    auto& gems = kit::label(root, "LevelGems", "+0", vec2(230, 40), vec2(260, 130), st::headingSize, st::gem, true);
+    auto& gemIcon = kit::element(gems.gameObject(), "GemIcon", vec2(-170, 0), vec2(90)).gameObject();
+    kit::picture(gemIcon, "gem", st::white).raycastTarget = false;
+    kit::label(gems.gameObject(), "Caption", "GEMS", vec2(-60, -95), vec2(300, 60), st::captionSize, st::mutedText);
+
+    kit::button(root, "RestartButton", vec2(0, -200), vec2(700, st::buttonHeight + 10), primary("RESTART", "restart"),
+                control, "Restart_Button");
+    kit::button(root, "HomeButton", vec2(-180, -420), vec2(st::iconButtonSize + 20), iconOnly("home"), control,
+                "Home_btn");
+    kit::button(root, "ShareButton", vec2(180, -420), vec2(st::iconButtonSize + 20), iconOnly("share"), control,
+                "Share_Btn");
+}
+
+void buildExit(vx::GameObject& root) {
+    kit::screenRoot(root, true);
+    auto& handler = root.add<ExitHandler>();
+    const vec2 size(860, 640);
+    auto& panel = kit::card(root, "Card", vec2(0), size);
+    // The title is the card's first child: the dialog swaps in its run question there.
+    kit::label(panel, "Title", "EXIT GAME?", vec2(0, 140), vec2(760, 160), st::headingSize, st::text, true);
+    kit::button(panel, "NoButton", vec2(-190, -140), vec2(340, st::buttonHeight), secondary("NO"), handler, "ExitNo");
+    kit::button(panel, "YesButton", vec2(190, -140), vec2(340, st::buttonHeight),
+                {st::danger, {}, "YES", st::buttonSize, st::white}, handler, "ExitYes");
+}
+
+void buildToast(vx::GameObject& root) {
+    kit::stretch(root);
+    auto& group = root.add<vx::CanvasGroup>();
+    group.blocksRaycasts = false;  // a message never swallows a press meant for the screen below
+    auto& script = root.add<Tostscript>();
+    auto& bubble = kit::element(root, "Bubble", vec2(0, -560), vec2(940, 240)).gameObject();
+    kit::picture(bubble, "card", st::rgb(0x0A0E1F, 0.92f));
+    script.toastText = &kit::label(bubble, "Message", "", vec2(0), vec2(880, 220), st::bodySize, st::text, true);
+}
+
+}  // namespace
+
+const vx::Template& splashScreen() {
+    static const vx::Template t{"SplashScreen", buildSplash};
+    return t;
+}
+const vx::Template& homeScreen() {
+    static const vx::Template t{"HomeScreen", buildHome};
+    return t;
+}
+const vx::Template& settingScreen() {
+    static const vx::Template t{"SettingScreen", buildSettings};
+    return t;
+}
+const vx::Template& continueScreen() {
+    static const vx::Template t{"ContinueScreen", buildContinue};
+    return t;
+}
+const vx::Template& gameOverScreen() {
+    static const vx::Template t{"GameOverScreen", buildGameOver};
+    return t;
+}
+const vx::Template& exitScreen() {
+    static const vx::Template t{"ExitDialog", buildExit};
+    return t;
+}
+const vx::Template& toast() {
+    static const vx::Template t{"Toast", buildToast};
+    return t;
+}
+
+}  // namespace content
+
+}  // namespace vx::game

@@ -1,0 +1,381 @@
+#include "game/content/playfield_scene.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/content/art.h"
+#include "game/content/style.h"
+#include "game/content/ui_kit.h"
+#include "game/flow/game_manager.h"
+#include "engine/core/resources.h"
+#include "engine/physics/physics.h"
+#include "engine/render/meshes.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/playfield/game_bg_handler.h"
+#include "game/playfield/game_play_screen_manager.h"
+#include "game/playfield/moving_objects.h"
+#include "game/playfield/player_manager.h"
+#include "game/playfield/spawner.h"
+
+namespace vx::game {
+
+namespace content {
+namespace {
+
+namespace st = style;
+using glm::vec2;
+using glm::vec3;
+using glm::vec4;
+
+// Speeds. A push of 800 on a body of mass 1 over one 0.02 s physics step leaves it at 16 units
+// a second: a wave spawned 42 units ahead reaches the ball in about 2.6 s, long enough to read
+// it from the very first wave, and at the 1.0 s floor consecutive waves ride 16 units apart.
+// Gems get the same push, so they keep their place between the waves.
+constexpr float kPush = 800;
+constexpr float kObstacleSize = 1.6f;  // a ball (1 across) still clears a neighbouring lane by 1.7
+constexpr float kGemSize = 0.9f;
+// A lane move: up and over in a quarter second, landing exactly on the next lane.
+constexpr float kLaneClipSeconds = 0.25f;
+constexpr float kLaneClipHeight = 1.1f;
+
+// The materials the field shares, one set per world (the backdrop recolours them during play).
+struct FieldMaterials final : vx::Service {
+    std::shared_ptr<vx::Material> path = material("Path", st::white, laneTexture());
+    std::shared_ptr<vx::Material> obstacle = material("Obstacle", st::white);
+    std::shared_ptr<vx::Material> passed = material("PassedObstacle", st::rgb(0xFFFFFF, 0.35f));
+    std::shared_ptr<vx::Material> gem = material("Gem", st::gem);
+    std::shared_ptr<vx::Material> ripple = material("Ripple", st::rgb(0xFFFFFF, 0.6f));
+    std::shared_ptr<vx::Material> burst = material("Burst", st::white);
+    std::shared_ptr<vx::Material> gemBurst = material("GemBurst", st::gem);
+    std::shared_ptr<const vx::Mesh> cube = vx::meshes::cube();
+    std::shared_ptr<const vx::Mesh> sphere = vx::meshes::sphere();
+    std::shared_ptr<const vx::Mesh> prism = vx::meshes::prism();
+    std::shared_ptr<const vx::Mesh> gemMesh = vx::meshes::sphere(2, 4, "Gem");  // a diamond
+    std::shared_ptr<const vx::Mesh> ring = vx::meshes::ring(0.35f, 0.5f, 32, "Ripple");
+
+    static std::shared_ptr<vx::Material> material(std::string name, vec4 colour,
+                                                  std::shared_ptr<const vx::Texture> texture = nullptr) {
+        return std::make_shared<vx::Material>(vx::Material{std::move(name), colour, std::move(texture)});
+    }
+
+    // The track's picture: a darker deck with bright lane edges, so the path colour reads as
+    // lanes and the obstacles, in the same colour, stand out against it.
+    static std::shared_ptr<const vx::Texture> laneTexture() {
+        static const auto texture = [] {
+            auto t = std::make_shared<vx::Texture>();
+            t->name = "Lanes";
+            t->width = 96;
+            t->height = 8;
+            t->rgba.resize(static_cast<std::size_t>(t->width * t->height * 4));
+            for (int y = 0; y < t->height; ++y)
+                for (int x = 0; x < t->width; ++x) {
+                    const bool edge = x % 32 < 2 || x % 32 > 29;
+                    const auto shade = static_cast<std::uint8_t>(edge ? 255 : 96);
+                    auto* px = &t->rgba[static_cast<std::size_t>((y * t->width + x) * 4)];
+                    px[0] = px[1] = px[2] = shade;
+                    px[3] = 255;
+                }
+            return std::shared_ptr<const vx::Texture>(t);
+        }();
+        return texture;
+    }
+};
+
+FieldMaterials& materials(vx::World& world) { return world.service<FieldMaterials>(); }
+
+void meshBody(vx::GameObject& object, std::shared_ptr<const vx::Mesh> mesh, std::shared_ptr<vx::Material> material) {
+    object.add<vx::MeshFilter>().mesh = std::move(mesh);
+    object.add<vx::MeshRenderer>().sharedMaterial = std::move(material);
+}
+
+vx::Rigidbody& coastingBody(vx::GameObject& object) {
+    auto& body = object.add<vx::Rigidbody>();
+    body.mass = 1;
+    body.drag = 0;
+    body.useGravity = false;
+    return body;
+}
+
+// ---- templates ----
+
+const vx::Template& burst() {
+    static const vx::Template t{"Burst", [](vx::GameObject& root) {
+        auto& sparks = root.add<vx::ParticleRenderer>();
+        sparks.sharedMaterial = materials(root.world()).burst;
+        sparks.rate = 90;
+        sparks.lifetime = 0.4f;
+        sparks.speed = 5;
+        sparks.size = 0.12f;
+        sparks.radius = 0.3f;
+        sparks.maxParticles = 40;
+    }};
+    return t;
+}
+
+const vx::Template& gemBurst() {
+    static const vx::Template t{"GemBurst", [](vx::GameObject& root) {
+        burst().build(root);
+        root.get<vx::ParticleRenderer>()->sharedMaterial = materials(root.world()).gemBurst;
+    }};
+    return t;
+}
+
+const vx::Template& ripple() {
+    static const vx::Template t{"Ripple", [](vx::GameObject& root) {
+        meshBody(root, materials(root.world()).ring, materials(root.world()).ripple);
+        root.transform().localScale = vec3(1.6f);
+    }};
+    return t;
+}
+
+const vx::Template& gemIcon() {
+    static const vx::Template t{"FlyingGem", [](vx::GameObject& root) {
+        auto& rect = root.add<vx::RectTransform>();
+        rect.sizeDelta = vec2(80);
+        kit::picture(root, "gem", st::white).raycastTarget = false;
+        root.add<Gemesspritesanimation>();
+    }};
+    return t;
+}
+
+const vx::Template& gem() {
+    static const vx::Template t{"Gem", [](vx::GameObject& root) {
+        meshBody(root, materials(root.world()).gemMesh, materials(root.world()).gem);
+        root.transform().localScale = vec3(kGemSize);
+        coastingBody(root);
+        root.add<vx::SphereCollider>().isTrigger = true;
+        auto& control = root.add<GemesControl>();
+        control.movementSpeed = kPush;
+        control.collisioneffect = &gemBurst();
+        control.gemessprite = &gemIcon();
+    }};
+    return t;
+}
+
+void obstacleBody(vx::GameObject& root, const char* tag, std::shared_ptr<const vx::Mesh> mesh, bool round) {
+    root.tag = tag;
+    meshBody(root, std::move(mesh), materials(root.world()).obstacle);
+    root.transform().localScale = vec3(kObstacleSize);
+    coastingBody(root);
+    if (round)
+        root.add<vx::SphereCollider>();
+    else
+        root.add<vx::BoxCollider>();
+    root.add<ObstacleMovement>().movementSpeed = kPush;
+}
+
+const vx::Template& cubeObstacle() {
+    static const vx::Template t{"CubeObstacle", [](vx::GameObject& root) {
+        obstacleBody(root, "Cube", materials(root.world()).cube, false);
+    }};
+    return t;
+}
+
+const vx::Template& sphereObstacle() {
+    static const vx::Template t{"SphereObstacle", [](vx::GameObject& root) {
+        obstacleBody(root, "Sphere", materials(root.world()).sphere, true);
+    }};
+    return t;
+}
+
+const vx::Template& prismObstacle() {
+    static const vx::Template t{"PrismObstacle", [](vx::GameObject& root) {
+        obstacleBody(root, "Prism", materials(root.world()).prism, false);
+    }};
+    return t;
+}
+
+// ---- scene objects ----
+
+void buildSpawner(vx::World& world, GameManager& game) {
+    auto& object = world.create("Spawner");
+    auto& spawner = object.add<Spawner>();
+    spawner.obstacles = {&cubeObstacle(), &sphereObstacle(), &prismObstacle()};
+    spawner.gemes = &gem();
+    for (int lane = -1; lane <= 1; ++lane) {
+        auto& point = world.create("SpawnPoint" + std::to_string(lane + 1), &object.transform());
+        point.transform().localPosition = vec3(field::laneWidth * static_cast<float>(lane), 0, field::spawnDistance);
+        spawner.spawnPositions.push_back(&point);
+    }
+    game.spawner = &object;
+}
+
+vx::AnimationClip laneClip(std::string name, float fromX, float toX) {
+    const float midX = (fromX + toX) / 2;
+    return {std::move(name),
+            {{0, vec3(fromX, 0, 0)},
+             {kLaneClipSeconds / 2, vec3(midX, kLaneClipHeight, 0)},
+             {kLaneClipSeconds, vec3(toX, 0, 0)}}};
+}
+
+void buildBall(vx::World& world, GameManager& game) {
+    auto& ball = world.create("Player");
+    ball.tag = "Player";
+    FieldMaterials& m = materials(world);
+    // The ball's own shape meshes: the player renames its third to "Prism".
+    std::vector<std::shared_ptr<vx::Mesh>> shapes{vx::meshes::cube(), vx::meshes::sphere(), vx::meshes::prism()};
+    ball.add<vx::MeshFilter>().mesh = shapes[1];
+    ball.add<vx::MeshRenderer>().sharedMaterial = FieldMaterials::material("Ball", st::white, art::skin(0));
+    auto& trail = ball.add<vx::TrailRenderer>();
+    trail.material = FieldMaterials::material("Trail", st::rgb(0xFFFFFF, 0.7f));
+    trail.time = 0.25f;
+    trail.startWidth = 0.6f;
+    auto& sparks = ball.add<vx::ParticleRenderer>();
+    sparks.sharedMaterial = FieldMaterials::material("BallSparks", st::accent);
+    sparks.rate = 30;
+    sparks.lifetime = 0.5f;
+    sparks.speed = 0.8f;
+    sparks.size = 0.08f;
+    sparks.radius = 0.4f;
+    ball.add<vx::Rigidbody>().isKinematic = true;  // moved by its lane clips
+    ball.add<vx::SphereCollider>().isTrigger = true;
+    auto& clips = ball.add<vx::Animation>();
+    const float w = field::laneWidth;
+    clips.addClip(laneClip("FirstLeft", 0, -w));
+    clips.addClip(laneClip("SecondLeft", w, 0));
+    clips.addClip(laneClip("SecondRight", -w, 0));
+    clips.addClip(laneClip("ThirdRight", 0, w));
+    auto& player = ball.add<PlayerManager>();
+    player.meshes = std::move(shapes);
+    player.collisionParticle = &burst();
+    player.obstaclesDetactMat = m.passed;
+    player.Ballriple = &ripple();
+    game.player = &ball;
+}
+
+// The deck the ball runs on: its top at y = -0.4, so the resting ball (radius 0.5) touches it
+// and a lane clip lifts it clear.
+void buildTrack(vx::World& world) {
+    auto& track = world.create("Track");
+    track.tag = "Ground";
+    meshBody(track, materials(world).cube, materials(world).path);
+    track.transform().localPosition = vec3(0, -0.9f, 40);
+    track.transform().localScale = vec3(3 * field::laneWidth, 1, 100);
+    track.add<vx::BoxCollider>();
+}
+
+void buildKillZone(vx::World& world) {
+    auto& zone = world.create("KillZone");
+    zone.transform().localPosition = vec3(0, 0, field::killZoneZ);
+    auto& box = zone.add<vx::BoxCollider>();
+    box.isTrigger = true;
+    box.size = vec3(4 * field::laneWidth, 8, 1);
+    zone.add<ObjectDestroyer>();
+}
+
+// Behind and above the ball, looking down the track: on a portrait screen all three lanes show
+// at the ball with room to spare, the ball sits in the lower third and a new wave appears in the
+// upper quarter. Its clip gives a small kick at every point.
+void buildCamera(vx::World& world) {
+    auto& object = world.create("Main Camera");
+    object.tag = "MainCamera";
+    const vec3 rest(0, 7, -11);
+    object.transform().localPosition = rest;
+    object.transform().localRotation = glm::quat(glm::radians(vec3(24, 0, 0)));
+    auto& camera = object.add<vx::Camera>();
+    camera.fieldOfView = 60;
+    camera.backgroundColor = st::background;
+    object.add<vx::Animation>().addClip({"PointKick", {{0, rest}, {0.08f, rest + vec3(0, 0.15f, -0.35f)}, {0.24f, rest}}});
+}
+
+void registerBackdrops(vx::World& world) {
+    auto& resources = world.service<vx::Resources>();
+    for (int n = 0; n < art::backdropCount(); ++n) {
+        const std::string name = "NewSprite/bg" + std::to_string(n);
+        resources.add<vx::Sprite>(name, std::make_shared<const vx::Sprite>(vx::Sprite{name, art::backdrop(n)}));
+    }
+}
+
+void buildBackdrop(vx::World& world) {
+    registerBackdrops(world);
+    auto& object = world.create("Backdrop");
+    object.transform().localPosition = vec3(0, 30, 170);
+    auto layer = [&](const char* name, int order, float z) {
+        auto& o = world.create(name, &object.transform());
+        o.transform().localPosition = vec3(0, 0, z);
+        o.transform().localScale = vec3(160, 284, 1);  // wider than the view at that distance
+        auto& sprite = o.add<vx::SpriteRenderer>();
+        sprite.sortingOrder = order;
+        return vx::Handle<vx::SpriteRenderer>(&sprite);
+    };
+    auto& handler = object.add<GameBGHandler>();
+    handler.bgBack = layer("BackdropBack", -2, 1);
+    handler.bgFront = layer("BackdropFront", -1, 0);
+    handler.pathColors = {st::rgb(0x3D7BFF), st::rgb(0xE040FB), st::rgb(0xFF8A1F), st::rgb(0x3DDC84), st::rgb(0x3FE0D0)};
+    handler.pathmaterial = materials(world).path;
+    handler.obstaclesMat = materials(world).obstacle;
+
+    auto& tumbler = world.create("Tumbler");
+    tumbler.transform().localPosition = vec3(0, 15, 160);  // in the sky over the end of the track
+    tumbler.transform().localScale = vec3(10);
+    meshBody(tumbler, materials(world).prism, FieldMaterials::material("Tumbler", st::rgb(0x3A4680, 0.5f)));
+    tumbler.add<Background>();
+}
+
+// ---- interface templates ----
+
+// The game screen: the score at the top (child 0), the left and right halves of the screen as
+// the lane buttons (children 1 and 2), and the pause button over them in the top right corner.
+void buildGameScreen(vx::GameObject& root) {
+    kit::stretch(root);
+    auto& manager = root.add<GamePlayScreenManager>();
+    auto& score = kit::label(root, "ScoreText", "0", vec2(0, -200), vec2(600, 200), st::titleSize, st::text, true);
+    auto* scoreRect = score.gameObject().get<vx::RectTransform>();
+    scoreRect->anchorMin = scoreRect->anchorMax = vec2(0.5f, 1);
+    manager.scoretext = &score;
+
+    auto half = [&](const char* name, float left, std::string_view operation) {
+        auto& rect = kit::element(root, name, vec2(0), vec2(0));
+        rect.anchorMin = vec2(left, 0);
+        rect.anchorMax = vec2(left + 0.5f, 1);
+        rect.gameObject().add<vx::Image>().color = vec4(0);  // invisible, but it takes the finger
+        kit::bind(rect.gameObject().add<vx::Button>(), manager, operation);
+    };
+    half("LeftButton", 0, "JumpLeft");
+    half("RightButton", 0.5f, "JumpRight");
+
+    manager.playsprite = art::icon("play");
+    manager.pausesprite = art::icon("pause");
+    auto& pause = kit::element(root, "PauseButton", vec2(-st::margin - 85, -st::margin - 85 - 130),
+                               vec2(st::iconButtonSize), vec2(1, 1));
+    auto& face = kit::picture(pause.gameObject(), "pause", st::white);
+    manager.pauseBtn = &face;
+    kit::bind(pause.gameObject().add<vx::Button>(), manager, "PausePlayBtn");
+}
+
+void buildPauseOverlay(vx::GameObject& root) {
+    kit::screenRoot(root, true);
+    kit::label(root, "Paused", "PAUSED", vec2(0, 120), vec2(900, 160), st::headingSize, st::text, true);
+    kit::label(root, "Hint", "TAP PLAY TO GO ON", vec2(0, -20), vec2(900, 90), st::bodySize, st::mutedText);
+}
+
+}  // namespace
+
+const vx::Template& gameScreen() {
+    static const vx::Template t{"GameScreen", buildGameScreen};
+    return t;
+}
+
+const vx::Template& pauseOverlay() {
+    static const vx::Template t{"PauseOverlay", buildPauseOverlay};
+    return t;
+}
+
+void buildPlayfield(vx::World& world, GameManager& game) {
+    buildSpawner(world, game);
+    buildBall(world, game);
+    buildTrack(world);
+    buildKillZone(world);
+    buildCamera(world);
+    buildBackdrop(world);
+    game.gameScreen = &gameScreen();
+    game.pausbuttonoverlayscreen = &pauseOverlay();
+}
+
+}  // namespace content
+
+}  // namespace vx::game

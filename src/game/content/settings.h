@@ -1,0 +1,19 @@
+// The game's outside addresses in one place: its store pages and the studio's contact mail.
+// Placeholders until the store listings exist; a release build puts the real ones here.
+#pragma once
+
+#include <string_view>
+
+namespace vx::game {
+
+namespace settings {
+
+// The game's page in the Android store: /store/apps/details with id = the application identifier.
+inline constexpr std::string_view androidLink = "https://play.google.com/store/apps/details?id=com.velorix.game";
+// The game's page in the iOS store: /app/id followed by the game's numeric store id.
+inline constexpr std::string_view iosLink = "itms-apps://itunes.apple.com/app/id1234567890";
+inline constexpr std::string_view contactAddress = "support@velorix.example";
+
+}  // namespace settings
+
+}  // namespace vx::game

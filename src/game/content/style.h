@@ -1,0 +1,49 @@
+// The game's look in one place: the palette every screen draws with and the type scale, in
+// units of the 1080x1920 reference canvas. Screens take colours and sizes from here rather
+// than inventing their own, so the game reads as one design.
+#pragma once
+
+#include <glm/vec4.hpp>
+
+namespace vx::game {
+
+namespace style {
+
+constexpr glm::vec4 rgb(unsigned hex, float alpha = 1.0f) {
+    return {((hex >> 16) & 0xff) / 255.0f, ((hex >> 8) & 0xff) / 255.0f, (hex & 0xff) / 255.0f, alpha};
+}
+
+// Palette: a deep night-blue base, bright warm buttons, cyan gems.
+inline constexpr glm::vec4 background = rgb(0x141A33);
+inline constexpr glm::vec4 overlay = rgb(0x0A0E1F, 0.78f);  // dims the run behind a dialog
+inline constexpr glm::vec4 card = rgb(0x232C52);
+inline constexpr glm::vec4 cardEdge = rgb(0x3A4680);
+inline constexpr glm::vec4 primary = rgb(0xFF8A1F);    // the main call to action (play, continue)
+inline constexpr glm::vec4 primaryText = rgb(0xFFFFFF);
+inline constexpr glm::vec4 secondary = rgb(0x3D7BFF);  // other buttons
+inline constexpr glm::vec4 secondaryText = rgb(0xFFFFFF);
+inline constexpr glm::vec4 accent = rgb(0xFFD23F);     // scores, stars, highlights
+inline constexpr glm::vec4 gem = rgb(0x3FE0D0);
+inline constexpr glm::vec4 success = rgb(0x3DDC84);
+inline constexpr glm::vec4 danger = rgb(0xFF4D5E);     // game over, close, not enough gems
+inline constexpr glm::vec4 text = rgb(0xFFFFFF);
+inline constexpr glm::vec4 mutedText = rgb(0xA9B3D9);
+inline constexpr glm::vec4 darkText = rgb(0x141A33);  // on light or accent surfaces
+inline constexpr glm::vec4 locked = rgb(0x5A6390);
+inline constexpr glm::vec4 white = rgb(0xFFFFFF);
+
+// Type scale, font pixel sizes on the reference canvas.
+inline constexpr int titleSize = 150;    // the game's name, the score during a run
+inline constexpr int headingSize = 84;   // screen titles: "GAME OVER", "SETTINGS"
+inline constexpr int bodySize = 56;      // values and labels in cards
+inline constexpr int buttonSize = 58;    // labels on buttons
+inline constexpr int captionSize = 44;   // small print, prices, hints
+
+// Shapes and spacing on the reference canvas.
+inline constexpr float margin = 60;
+inline constexpr float buttonHeight = 180;
+inline constexpr float iconButtonSize = 170;
+
+}  // namespace style
+
+}  // namespace vx::game

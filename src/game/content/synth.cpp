@@ -1,0 +1,169 @@
+#include "game/content/synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+namespace vx::game {
+
+namespace synth {
+
+namespace {
+
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+constexpr int kTableBits = 11;
+constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
+
+float frequency(float pitch) { return 440.0f * std::exp2((pitch - 69.0f) / 12.0f); }
+
+// One period of each periodic wave, so the inner loop is a table read even in a debug build.
+const std::vector<float>& waveTable(Wave wave) {
+    static const std::array<std::vector<float>, 4> tables = [] {
+        std::array<std::vector<float>, 4> t;
+        for (auto& table : t) table.resize(kTableSize);
+        for (std::size_t i = 0; i < kTableSize; ++i) {
+            const float phase = static_cast<float>(i) / static_cast<float>(kTableSize);
+            t[0][i] = std::sin(kTwoPi * phase);
+            t[1][i] = 4 * std::abs(phase - 0.5f) - 1;
+            t[2][i] = phase < 0.5f ? 0.7f : -0.7f;
+            t[3][i] = 2 * phase - 1;
+        }
+        return t;
+    }();
+    return tables[static_cast<std::size_t>(wave)];
+}
+
+// Phase steps of a 32-bit accumulator whose top bits index the wave table.
+std::uint32_t phaseStep(float hz, int sampleRate) {
+    return static_cast<std::uint32_t>(hz / static_cast<float>(sampleRate) * 4294967296.0f);
+}
+
+// The envelope as straight segments: where each ends (in samples) and the level it reaches there.
+struct Segment {
+    std::size_t end;
+    float level;
+};
+
+std::array<Segment, 4> envelopeSegments(const Instrument& in, float held, int sampleRate) {
+    auto at = [&](float seconds) { return static_cast<std::size_t>(seconds * static_cast<float>(sampleRate)); };
+    const float attack = std::min(in.attack, held);
+    const float decay = std::min(in.attack + in.decay, held);
+    const float levelAtHeld = held >= in.attack + in.decay ? in.sustain
+                                                           : 1 - (1 - in.sustain) * std::max(0.0f, held - in.attack) / in.decay;
+    return {{{at(attack), 1.0f},
+             {at(decay), held >= in.attack + in.decay ? in.sustain : levelAtHeld},
+             {at(held), levelAtHeld},
+             {at(held + in.release), 0.0f}}};
+}
+
+// Close to tanh and far cheaper: rounds off the loudest peaks instead of clipping them.
+float softLimit(float x) {
+    x = std::clamp(x, -3.0f, 3.0f);
+    return x * (27 + x * x) / (27 + 9 * x * x);
+}
+
+// One voice of a note, added into out (which holds the whole note).
+void addVoice(const Instrument& in, int pitch, const std::array<Segment, 4>& segments, int sampleRate,
+              std::vector<float>& out) {
+    const std::size_t count = out.size();
+    float* samples = out.data();
+
+    const bool noisy = in.wave == Wave::Noise;
+    const float* table = noisy ? nullptr : waveTable(in.wave).data();
+    const float detuneRatio = std::exp2(in.detune / 1200.0f);
+    const std::size_t sweepEnd = segments[1].end;
+    // The low-pass coefficient: 1 passes everything, smaller values smooth the edges of the wave.
+    const float smoothing = std::clamp(in.brightness, 0.01f, 1.0f);
+    constexpr std::size_t kBlock = 32;  // a falling drum pitch is recomputed once a block
+
+    std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(pitch);
+    std::uint32_t phase = 0, phase2 = 0, step = 0, step2 = 0;
+    float filtered = 0, level = 0, slope = 0;
+    std::size_t segment = 0, segmentStart = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kBlock == 0) {
+            float hz = frequency(static_cast<float>(pitch));
+            if (in.pitchDrop > 0 && i < sweepEnd)
+                hz = frequency(static_cast<float>(pitch) + in.pitchDrop * (1 - static_cast<float>(i) / static_cast<float>(sweepEnd)));
+            step = phaseStep(hz, sampleRate);
+            step2 = phaseStep(hz * detuneRatio, sampleRate);
+        }
+        while (segment < segments.size() && i >= segments[segment].end) segmentStart = segments[segment++].end;
+        if (i == segmentStart && segment < segments.size()) {
+            const float span = static_cast<float>(std::max<std::size_t>(segments[segment].end - segmentStart, 1));
+            level = segment == 0 ? 0.0f : segments[segment - 1].level;
+            slope = (segments[segment].level - level) / span;
+        }
+        float sample;
+        if (noisy) {
+            noise = noise * 1664525u + 1013904223u;
+            sample = static_cast<float>(noise >> 8) / static_cast<float>(1u << 23) - 1;
+        } else {
+            sample = table[phase >> (32 - kTableBits)];
+            if (in.detune != 0) sample = 0.5f * (sample + table[phase2 >> (32 - kTableBits)]);
+        }
+        filtered += smoothing * (sample - filtered);
+        samples[i] += filtered * level * in.gain;
+        level += slope;
+        phase += step;
+        phase2 += step2;
+    }
+}
+
+}  // namespace
+
+std::vector<float> renderNote(const Instrument& in, int pitch, float seconds, int sampleRate) {
+    const auto segments = envelopeSegments(in, std::max(seconds, in.attack), sampleRate);
+    std::vector<float> out(segments.back().end, 0.0f);
+    for (int interval : in.voicing) addVoice(in, pitch + interval, segments, sampleRate, out);
+    return out;
+}
+
+vx::AudioClip render(const Song& song, int sampleRate) {
+    const float secondsPerBeat = 60.0f / song.bpm;
+    const auto total = static_cast<std::size_t>(song.lengthBeats * secondsPerBeat * static_cast<float>(sampleRate));
+    std::vector<float> mix(total, 0.0f);
+
+    std::map<std::tuple<int, int, int>, std::vector<float>> rendered;  // (instrument, pitch, length in 1/100 beats)
+    for (const Note& note : song.notes) {
+        const int lengthKey = static_cast<int>(std::lround(note.beats * 100));
+        auto key = std::make_tuple(note.instrument, note.pitch, lengthKey);
+        auto it = rendered.find(key);
+        if (it == rendered.end()) {
+            const Instrument& in = song.instruments[static_cast<std::size_t>(note.instrument)];
+            it = rendered.emplace(key, renderNote(in, note.pitch, note.beats * secondsPerBeat, sampleRate)).first;
+        }
+        const auto start = static_cast<std::size_t>(note.beat * secondsPerBeat * static_cast<float>(sampleRate));
+        if (start >= total) continue;
+        const std::size_t n = std::min(it->second.size(), total - start);
+        const float* source = it->second.data();
+        float* target = mix.data() + start;
+        for (std::size_t i = 0; i < n; ++i) target[i] += source[i] * note.velocity;
+    }
+
+    float peak = 1e-6f;
+    const float* mixed = mix.data();
+    for (std::size_t i = 0; i < total; ++i) {
+        const float magnitude = mixed[i] < 0 ? -mixed[i] : mixed[i];
+        if (magnitude > peak) peak = magnitude;
+    }
+    const float gain = 0.8f / peak;
+    vx::AudioClip clip;
+    clip.name = song.name;
+    clip.sampleRate = sampleRate;
+    clip.samples.resize(total);
+    const float* in = mix.data();
+    std::int16_t* out = clip.samples.data();
+    for (std::size_t i = 0; i < total; ++i) {
+        out[i] = static_cast<std::int16_t>(softLimit(in[i] * gain) * 32000.0f);
+    }
+    return clip;
+}
+
+}  // namespace synth
+
+}  // namespace vx::game

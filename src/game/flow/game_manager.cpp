@@ -1,0 +1,454 @@
+#include "game/flow/game_manager.h"
+
+#include <charconv>
+
+#include <spdlog/spdlog.h>
+
+#include "game/ads/ads_manager.h"
+#include "game/audio/audio_manager.h"
+#include "game/flow/countdowntimer.h"
+#include "game/flow/game_over_screen_control.h"
+#include "game/flow/platform_access.h"
+#include "game/flow/score_gemes_increment_manager.h"
+#include "game/flow/tostscript.h"
+#include "engine/audio/audio.h"
+#include "engine/os/os.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/playfield/game_play_screen_manager.h"
+#include "game/playfield/player_manager.h"
+#include "game/playfield/spawner.h"
+#include "game/shop/shop_screen_manager.h"
+
+namespace vx::game {
+
+namespace {
+
+// What the system says of a request it took (a share copied to the clipboard) shows as a toast.
+void showFeedback(std::string_view message) {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) {
+        game->Instantiate_Tost();
+        if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show(std::string(message));
+    }
+}
+
+void pauseMusic() {
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
+        if (auto* music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1")) music->pause();
+}
+
+void resumeMusic() {
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
+        if (auto* music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1")) music->unPause();
+}
+
+void stopMusicSequence() {
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->stopAllRoutines();
+}
+
+void sweepSpawned() {
+    if (auto* spawner = Spawner::inst.need("Spawner.inst")) spawner->Destroy_All_Clone_at_gameover();
+}
+
+void spawnWave() {
+    if (auto* spawner = Spawner::inst.need("Spawner.inst")) spawner->Spawn();
+}
+
+Score_Gemes_Increment_Manager* counters() {
+    return Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+}
+
+}  // namespace
+
+const vx::Operations& GameManager::operations() const {
+    static const vx::Operations ops = vx::operationsOf<GameManager>({
+        {"Instantiate_Homescreen", &GameManager::Instantiate_Homescreen},
+        {"Instantiate_Gamescreen", &GameManager::Instantiate_Gamescreen},
+        {"Instantiate_ContinueScreen", &GameManager::Instantiate_ContinueScreen},
+        {"Instantiate_Gameoverscreen", &GameManager::Instantiate_Gameoverscreen},
+        {"Instantiate_Tost", &GameManager::Instantiate_Tost},
+        {"MoreGamesBtn", &GameManager::MoreGamesBtn},
+        {"Setting_Button", &GameManager::Setting_Button},
+        {"StartButton", &GameManager::StartButton},
+        {"RestartButton", &GameManager::RestartButton},
+        {"Game_Restart", &GameManager::Game_Restart},
+        {"Home_Button", &GameManager::Home_Button},
+        {"StartPanelActivation", &GameManager::StartPanelActivation},
+        {"ShopBackButton", &GameManager::ShopBackButton},
+        {"Shop_btn", &GameManager::Shop_btn},
+        {"Continuepanelactivation", &GameManager::Continuepanelactivation},
+        {"Continue_Play_Start", &GameManager::Continue_Play_Start},
+        {"Continue_with_gemes_button", &GameManager::Continue_with_gemes_button},
+        {"Continue_with_video_button", &GameManager::Continue_with_video_button},
+        {"No_thax_button", &GameManager::No_thax_button},
+        {"EndPanelActivation", &GameManager::EndPanelActivation},
+        {"GameStartAudioCheck", &GameManager::GameStartAudioCheck},
+        {"SetGemesTextWidth", &GameManager::SetGemesTextWidth},
+        {"Share_Btn", &GameManager::Share_Btn},
+        {"RateUs_Btn", &GameManager::RateUs_Btn},
+        {"Pause_game", &GameManager::Pause_game},
+    });
+    return ops;
+}
+
+// ---- lifecycle ----
+
+void GameManager::awake() {
+    inst = this;
+    if (auto* os = world().find<vx::Os>()) os->setFeedbackListener(showFeedback);
+    if (gameShareMsg.empty())
+        gameShareMsg =
+            "What an awesome trading game!\nVery funny, exciting, and challenging!\nCheck it Out #Velorix\n\n"
+            "Android :\n" +
+            android_link + "\n\nIOS :\n" + ios_link;
+    if (auto* text = gemestext.need("GameManager.gemestext"))
+        if (auto* gems = counters()) text->text = std::to_string(gems->Gemes());
+}
+
+void GameManager::start() {
+    invoke("SetGemesTextWidth", 0.008);
+    vx::Prefs& prefs = flow::prefsOf(world());
+    if (!prefs.has("FristTimeOpen")) {
+        prefs.setInt("FristTimeOpen", 1);
+        prefs.setString(selectedBallPreferenceKey, "0");
+    }
+    GameStartAudioCheck();
+    applySelectedSkin();
+}
+
+void GameManager::update() {
+    if (world().input().keyDown(vx::Key::Back)) handleBackKey();
+}
+
+void GameManager::onApplicationPause(bool paused) {
+    // Under the exit dialog time already stands still, and the pause toggle, which goes by the
+    // time scale, would take the trip to the background for a resume.
+    if (!paused || !gamepanel || continuepanel || endPanel || exitpanel || !pauseButtonShows("pause")) return;
+    world().findObjectOfType<GamePlayScreenManager>()->PausePlayBtn();
+}
+
+void GameManager::handleBackKey() {
+    if (auto* splash = splashScreen.get(); splash && splash->activeInHierarchy()) return;
+    if (endPanel) {
+        world().setTimeScale(1);
+        Home_Button();
+    } else if (moreGamePanel) {
+        world().setTimeScale(1);
+        vx::logMissing("EarnScreenManager.inst");
+    } else if (settingpanel) {
+        world().destroy(*settingpanel.get());
+    } else if (exitpanel) {
+        // Over the bare home screen the dialog stopped time too: closing it starts time again,
+        // as its no button does, or toasts and the pending advert loads would stay frozen.
+        if (!gamepanel) {
+            world().setTimeScale(1);
+        } else if (!runIsPausedByPlayer()) {
+            world().setTimeScale(1);
+            resumeMusic();
+        }
+        world().destroy(*exitpanel.get());
+    } else if (shopscreenpanel) {
+        if (auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst")) shop->Back_btn();
+    } else {
+        world().setTimeScale(0);
+        if (auto* dialog = createScreen(exitScreen, "GameManager.exitScreen")) exitpanel = dialog;
+        setFog(false);
+    }
+}
+
+// ---- screens ----
+
+vx::GameObject* GameManager::createScreen(const vx::Template* recipe, std::string_view what) {
+    if (!recipe) {
+        vx::logMissing(what);
+        return nullptr;
+    }
+    auto* parent = screenParent.need("GameManager.screenParent");
+    return &world().instantiate(*recipe, parent ? &parent->transform() : nullptr);
+}
+
+void GameManager::showScreen(const vx::Template* recipe, vx::Handle<vx::GameObject>& handle, std::string_view what) {
+    if (handle) return;
+    if (auto* screen = createScreen(recipe, what)) handle = screen;
+}
+
+void GameManager::Instantiate_Homescreen() { showScreen(homeScreen, startPanel, "GameManager.homeScreen"); }
+void GameManager::Instantiate_Gamescreen() { showScreen(gameScreen, gamepanel, "GameManager.gameScreen"); }
+void GameManager::Instantiate_ContinueScreen() {
+    showScreen(continueGameoverScreen, continuepanel, "GameManager.continueGameoverScreen");
+}
+void GameManager::Instantiate_Gameoverscreen() { showScreen(gameoverscreen, endPanel, "GameManager.gameoverscreen"); }
+void GameManager::Instantiate_Tost() { showScreen(toast, Toast, "GameManager.toast"); }
+void GameManager::MoreGamesBtn() { showScreen(moregamescreen, moreGamePanel, "GameManager.moregamescreen"); }
+void GameManager::Setting_Button() { showScreen(settingScreen, settingpanel, "GameManager.settingScreen"); }
+
+void GameManager::destroyIfLive(vx::Handle<vx::GameObject>& handle) {
+    if (auto* object = handle.get()) world().destroy(*object);
+}
+
+// ---- the run ----
+
+void GameManager::StartButton() {
+    if (shopscreenpanel) {
+        moveMainCanvasChild(1, 0);
+        destroyIfLive(shopscreenpanel);
+    }
+    destroyIfLive(startPanel);
+    shuffleMusic();
+    world().setTimeScale(1);
+    setBackgroundParticle(true);
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->PlayBackgroundMusic();
+    setSpawnerEnabled(true);
+    if (auto* gems = counters()) gems->score = 0;
+    spawnWave();
+    Instantiate_Gamescreen();
+    setFog(true);
+}
+
+void GameManager::Game_Restart_And_Home_Button_Event() {
+    if (auto* spawn = Spawner::inst.need("Spawner.inst")) {
+        spawn->first_gemes_spawn = 1;
+        spawn->timeBetweenSpawns = 2.2f;
+    }
+    if (auto* gems = counters()) {
+        gems->score = 0;
+        gems->currentlevelgemes = 0;
+    }
+    first_continue_score = 0;
+    if (auto* ball = playerManager()) {
+        ball->Enable_Player();
+        ball->transform().setPosition(glm::vec3(0.0f));
+    }
+}
+
+void GameManager::Home_Button() {
+    if (auto* ball = playerManager()) {
+        if (auto* trail = ball->trailRen.get()) trail->setEnabled(false);
+        if (auto* particles = ball->particleRen.get()) particles->setEnabled(false);
+    }
+    Game_Restart_And_Home_Button_Event();
+    setBackgroundParticle(false);
+    if (auto* spawn = Spawner::inst.need("Spawner.inst")) {
+        spawn->Destroy_All_Clone_at_gameover();
+        spawn->cancelrunninginvok();
+    }
+    stopMusicSequence();
+    destroyIfLive(gamepanel);
+    destroyIfLive(endPanel);
+    destroyIfLive(continuepanel);
+    if (pausebtnoverlaypanel) {
+        destroyIfLive(pausebtnoverlaypanel);
+        moveMainCanvasChild(2, 0);
+    }
+    setSpawnerEnabled(false);
+    Instantiate_Homescreen();
+    setFog(false);
+}
+
+void GameManager::StartPanelActivation() {
+    Instantiate_Homescreen();
+    setFog(false);
+    setSpawnerEnabled(false);
+}
+
+void GameManager::ShopBackButton() { StartPanelActivation(); }
+
+void GameManager::Shop_btn() {
+    if (auto* shop = createScreen(shopscreen, "GameManager.shopscreen")) shopscreenpanel = shop;
+    if (auto* home = startPanel.get()) home->setActive(false);
+    moveMainCanvasChild(0, 1);
+}
+
+void GameManager::Continuepanelactivation() {
+    // One death per run: a second contact reported in the same step must not turn the offer
+    // just made into a game over.
+    if (continuepanel || endPanel) return;
+    auto* gems = counters();
+    if (!gems) return;
+    auto* ads = AdsManager::inst.get();
+    bool videoReady = ads && ads->isRewardVideoLoaded();
+    if (gems->score < first_continue_score + game_over_score_limit ||
+        (gems->Gemes() < kContinuePrice && !videoReady)) {
+        EndPanelActivation();
+        return;
+    }
+    first_continue_score = gems->score;
+    Continuepanelshow();
+}
+
+void GameManager::Continuepanelshow() {
+    setBackgroundParticle(false);
+    Instantiate_ContinueScreen();
+    setFog(false);
+    pauseMusic();
+    if (auto* countdown = Countdowntimer::inst.need("Countdowntimer.inst")) countdown->startcountdown();
+}
+
+void GameManager::Continue_with_gemes_button() {
+    sweepSpawned();
+    auto* gems = counters();
+    if (!gems) return;
+    if (gems->Gemes() >= kContinuePrice) {
+        Continue_Play_Start();
+        gems->setGemes(gems->Gemes() - kContinuePrice);
+    } else {
+        showToast("Not Enough Games!");
+    }
+}
+
+void GameManager::Continue_with_video_button() {
+    sweepSpawned();
+    auto* ads = AdsManager::inst.need("AdsManager.inst");
+    if (!ads || !ads->showRewardVideo("continuescreen")) {
+        showToast("Fatching your video!\nTry after few seconds...");
+        return;
+    }
+    // The game keeps running under the video, so the offer must not run out while it plays:
+    // the video's reward or its early close decides instead.
+    if (auto* countdown = Countdowntimer::inst.need("Countdowntimer.inst")) countdown->stopcountdown();
+}
+
+void GameManager::No_thax_button() { EndPanelActivation(); }
+
+void GameManager::Continue_Play_Start() {
+    destroyIfLive(continuepanel);
+    if (auto* ball = playerManager()) ball->Enable_Player();
+    spawnWave();
+    resumeMusic();
+    setBackgroundParticle(true);
+    setScoreText();
+    setFog(true);
+}
+
+void GameManager::EndPanelActivation() {
+    destroyIfLive(continuepanel);
+    setBackgroundParticle(false);
+    Instantiate_Gameoverscreen();
+    setFog(false);
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) {
+        if (auto* music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1")) music->stop();
+        audio->stopAllRoutines();
+    }
+    if (auto* screen = endPanel.get())
+        if (auto* control = screen->getInChildren<GameOverScreenControl>()) control->HighScoreCheck();
+}
+
+void GameManager::RestartButton() {
+    sweepSpawned();
+    if (world().random().range(0, 2) == 1) {
+        auto* ads = AdsManager::inst.need("AdsManager.inst");
+        if (ads && ads->ShowInterstitial("Retry")) return;
+        spdlog::debug("notloaded");
+    }
+    Game_Restart();
+}
+
+void GameManager::Game_Restart() {
+    Game_Restart_And_Home_Button_Event();
+    destroyIfLive(endPanel);
+    spawnWave();
+    setBackgroundParticle(true);
+    setFog(true);
+    setScoreText();
+    shuffleMusic();
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->PlayBackgroundMusic();
+}
+
+void GameManager::Pause_game() { world().setTimeScale(0); }
+
+// ---- settings, gem counter, sharing ----
+
+void GameManager::GameStartAudioCheck() {
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
+        audio->soundIsOn = flow::soundSettingIsOn(world());
+}
+
+void GameManager::applySelectedSkin() {
+    if (texturelist.empty()) return;
+    std::string stored = flow::prefsOf(world()).getString(selectedBallPreferenceKey);
+    int index = 0;
+    auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), index);
+    if (error != std::errc() || end != stored.data() + stored.size() || index < 0 ||
+        index >= static_cast<int>(texturelist.size())) {
+        spdlog::error("selected ball '{}' is not a skin; showing skin 0", stored);
+        index = 0;
+    }
+    auto* ball = player.need("GameManager.player");
+    auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
+    if (renderer) renderer->material().mainTexture = texturelist[index];
+}
+
+void GameManager::SetGemesTextWidth() {
+    if (auto* text = gemestext.need("GameManager.gemestext")) Containt_Size_Fitter(*text);
+}
+
+void GameManager::Containt_Size_Fitter(vx::Text& text) {
+    auto* parent = text.transform().parent();
+    auto* frame = parent ? parent->gameObject().get<vx::RectTransform>() : nullptr;
+    if (!frame) {
+        spdlog::error("gem counter '{}' has no frame to fit", text.gameObject().name);
+        return;
+    }
+    // The label fits its text, so its own width is the text's width. The frame's horizontal size
+    // is its sizeDelta plus the span its anchors stretch over.
+    float stretched = frame->localSize().x - frame->sizeDelta.x;
+    frame->sizeDelta.x = text.preferredWidth() + 70 + 10 - stretched;
+}
+
+void GameManager::Share_Btn() { flow::osOf(world()).share(gameShareMsg, "Share your high score"); }
+
+void GameManager::RateUs_Btn() { flow::osOf(world()).openUrl(android_link); }
+
+// ---- helpers ----
+
+void GameManager::showToast(const std::string& text) {
+    Instantiate_Tost();
+    if (auto* toastScript = Tostscript::Instance.need("Tostscript.Instance")) toastScript->Show(text);
+}
+
+PlayerManager* GameManager::playerManager() const {
+    auto* ball = world().findObjectOfType<PlayerManager>();
+    if (!ball) vx::logMissing("PlayerManager");
+    return ball;
+}
+
+void GameManager::setFog(bool on) {
+    if (auto* fog = Fog.need("GameManager.Fog")) fog->setActive(on);
+}
+
+void GameManager::setBackgroundParticle(bool on) {
+    if (auto* particles = backgroundParticle.need("GameManager.backgroundParticle")) particles->setActive(on);
+}
+
+void GameManager::setSpawnerEnabled(bool enabled) {
+    if (auto* spawn = Spawner::inst.need("Spawner.inst")) spawn->setEnabled(enabled);
+}
+
+void GameManager::moveMainCanvasChild(int from, int to) {
+    auto* canvas = maincanvas.need("GameManager.maincanvas");
+    if (!canvas || from >= canvas->transform().childCount()) return;
+    canvas->transform().child(from)->setSiblingIndex(to);
+}
+
+void GameManager::shuffleMusic() {
+    auto* audio = AudioManager::inst.need("AudioManager.inst");
+    auto* spawn = Spawner::inst.need("Spawner.inst");
+    if (audio && spawn) audio->list = spawn->GenerateRandom(0, static_cast<int>(audio->Backgroungmusic.size()));
+}
+
+void GameManager::setScoreText() {
+    auto* screen = world().findObjectOfType<GamePlayScreenManager>();
+    auto* text = screen ? screen->scoretext.need("GamePlayScreenManager.scoretext") : nullptr;
+    auto* gems = counters();
+    if (text && gems) text->text = std::to_string(gems->score);
+}
+
+bool GameManager::pauseButtonShows(std::string_view picture) const {
+    auto* screen = world().findObjectOfType<GamePlayScreenManager>();
+    auto* button = screen ? screen->pauseBtn.get() : nullptr;
+    return button && button->sprite && button->sprite->name == picture;
+}
+
+bool GameManager::runIsPausedByPlayer() const { return pauseButtonShows("play"); }
+
+}  // namespace vx::game

@@ -1,0 +1,137 @@
+// The game controller: owns every screen (created from templates under one screen parent into
+// weak handles), the run's flow (start, continue offer, game over, restart, home), the back-key
+// cascade, pausing on the application going to the background, sharing and rating.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/scene.h"
+
+namespace vx {
+class Text;
+class RectTransform;
+struct Texture;
+}  // namespace vx
+
+namespace vx::game {
+
+class PlayerManager;
+
+class GameManager final : public vx::Component {
+    VX_COMPONENT(GameManager)
+public:
+    static inline vx::Handle<GameManager> inst;
+
+    vx::Handle<vx::GameObject> backgroundParticle;
+    vx::Handle<vx::GameObject> Fog;
+    vx::Handle<vx::GameObject> spawner;
+    const vx::Template* toast = nullptr;
+    const vx::Template* homeScreen = nullptr;
+    const vx::Template* gameScreen = nullptr;
+    const vx::Template* continueGameoverScreen = nullptr;
+    const vx::Template* gameoverscreen = nullptr;
+    const vx::Template* settingScreen = nullptr;
+    const vx::Template* moregamescreen = nullptr;
+    const vx::Template* exitScreen = nullptr;
+    vx::Handle<vx::GameObject> player;
+    const vx::Template* shopscreen = nullptr;
+    vx::Handle<vx::GameObject> maincanvas;
+    const vx::Template* pausbuttonoverlayscreen = nullptr;
+    vx::Handle<vx::GameObject> startPanel;
+    vx::Handle<vx::GameObject> endPanel;
+    vx::Handle<vx::GameObject> gamepanel;
+    vx::Handle<vx::GameObject> continuepanel;
+    vx::Handle<vx::GameObject> Toast;
+    vx::Handle<vx::GameObject> shopscreenpanel;
+    vx::Handle<vx::GameObject> pausebtnoverlaypanel;
+    vx::Handle<vx::Text> gemestext;
+    vx::Handle<vx::RectTransform> gemsTarget;
+    bool modeIsNormal = true;
+    bool is_pause = false;
+    vx::Handle<vx::GameObject> screenParent;
+    // The store pages; content sets them from the game's settings before the scene is built.
+    static inline std::string android_link;
+    static inline std::string ios_link;
+    static inline std::string gameShareMsg;
+    static constexpr std::string_view selectedBallPreferenceKey = "SelectedBall";
+    static constexpr std::string_view ballShopDataKey = "BallShopData";
+    vx::Handle<vx::GameObject> splashScreen;
+
+private:
+    int first_continue_score = 0;
+
+public:
+    int game_over_score_limit = 15;
+    vx::Handle<vx::GameObject> exitpanel;
+    vx::Handle<vx::GameObject> moreGamePanel;
+    vx::Handle<vx::GameObject> settingpanel;
+    std::vector<std::shared_ptr<const vx::Texture>> texturelist;
+
+    // The price of a continue, in gems.
+    static constexpr int kContinuePrice = 40;
+
+    void Instantiate_Homescreen();
+    void Instantiate_Gamescreen();
+    void Instantiate_ContinueScreen();
+    void Instantiate_Gameoverscreen();
+    void Instantiate_Tost();
+    void MoreGamesBtn();
+    void Setting_Button();
+
+    void StartButton();
+    void RestartButton();
+    void Game_Restart();
+    void Home_Button();
+    void StartPanelActivation();
+    void ShopBackButton();
+    void Shop_btn();
+    void Continuepanelactivation();
+    void Continue_Play_Start();
+    void Continue_with_gemes_button();
+    void Continue_with_video_button();
+    void No_thax_button();
+    void EndPanelActivation();
+    void GameStartAudioCheck();
+    void SetGemesTextWidth();
+    void Containt_Size_Fitter(vx::Text& text);
+    void Share_Btn();
+    void RateUs_Btn();
+    void Pause_game();
+
+    // Whether the game screen's pause button shows "play": the player paused the run.
+    bool runIsPausedByPlayer() const;
+
+    const vx::Operations& operations() const override;
+
+protected:
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onApplicationPause(bool paused) override;
+
+private:
+    void Continuepanelshow();
+    void Game_Restart_And_Home_Button_Event();
+    void handleBackKey();
+    // Creates a copy of the template under the screen parent; logs and gives nullptr without one.
+    vx::GameObject* createScreen(const vx::Template* recipe, std::string_view what);
+    // Creates the screen into its handle unless the handle's screen is live.
+    void showScreen(const vx::Template* recipe, vx::Handle<vx::GameObject>& handle, std::string_view what);
+    void destroyIfLive(vx::Handle<vx::GameObject>& handle);
+    void showToast(const std::string& text);
+    PlayerManager* playerManager() const;
+    void setFog(bool on);
+    void setBackgroundParticle(bool on);
+    void setSpawnerEnabled(bool enabled);
+    void moveMainCanvasChild(int from, int to);
+    void applySelectedSkin();
+    void shuffleMusic();
+    void setScoreText();
+    // Whether the game screen's pause button shows that picture ("pause" while the run plays).
+    bool pauseButtonShows(std::string_view picture) const;
+};
+
+}  // namespace vx::game

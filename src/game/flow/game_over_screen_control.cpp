@@ -1,0 +1,52 @@
+#include "game/flow/game_over_screen_control.h"
+
+#include <string>
+
+#include "game/flow/game_manager.h"
+#include "game/flow/platform_access.h"
+#include "game/flow/score_gemes_increment_manager.h"
+#include "engine/ui/ui.h"
+
+namespace vx::game {
+
+const vx::Operations& GameOverScreenControl::operations() const {
+    static const vx::Operations ops = vx::operationsOf<GameOverScreenControl>({
+        {"HighScoreCheck", &GameOverScreenControl::HighScoreCheck},
+        {"Share_Btn", &GameOverScreenControl::Share_Btn},
+        {"Restart_Button", &GameOverScreenControl::Restart_Button},
+        {"Home_btn", &GameOverScreenControl::Home_btn},
+    });
+    return ops;
+}
+
+void GameOverScreenControl::HighScoreCheck() {
+    auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+    if (!counters) return;
+    vx::Prefs& prefs = flow::prefsOf(world());
+    if (counters->score > prefs.getInt(kHighScoreKey, 0)) prefs.setInt(kHighScoreKey, counters->score);
+    if (auto* text = highscoretext.need("GameOverScreenControl.highscoretext"))
+        text->text = std::to_string(prefs.getInt(kHighScoreKey, 0));
+}
+
+void GameOverScreenControl::start() {
+    if (transform().childCount() > 2) currentlevelgemes = transform().child(2)->gameObject().get<vx::Text>();
+    auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+    if (!counters) return;
+    if (auto* text = scoretext.need("GameOverScreenControl.scoretext")) text->text = std::to_string(counters->score);
+    if (auto* text = currentlevelgemes.need("GameOverScreenControl.currentlevelgemes"))
+        text->text = "+" + std::to_string(counters->currentlevelgemes);
+}
+
+void GameOverScreenControl::Share_Btn() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Share_Btn();
+}
+
+void GameOverScreenControl::Restart_Button() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->RestartButton();
+}
+
+void GameOverScreenControl::Home_btn() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Home_Button();
+}
+
+}  // namespace vx::game

@@ -1,0 +1,44 @@
+#include "game/flow/home_screen_control.h"
+
+#include <string>
+
+#include "game/flow/game_manager.h"
+#include "game/flow/game_over_screen_control.h"
+#include "game/flow/platform_access.h"
+#include "engine/ui/ui.h"
+
+namespace vx::game {
+
+const vx::Operations& HomeScreenControl::operations() const {
+    static const vx::Operations ops = vx::operationsOf<HomeScreenControl>({
+        {"StartButton", &HomeScreenControl::StartButton},
+        {"Shop_Button", &HomeScreenControl::Shop_Button},
+        {"Setting_Button", &HomeScreenControl::Setting_Button},
+        {"Earn_jame_btn", &HomeScreenControl::Earn_jame_btn},
+    });
+    return ops;
+}
+
+void HomeScreenControl::start() {
+    if (auto* text = highscoretext.need("HomeScreenControl.highscoretext"))
+        text->text = std::to_string(flow::prefsOf(world()).getInt(GameOverScreenControl::kHighScoreKey, 0));
+}
+
+void HomeScreenControl::StartButton() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->StartButton();
+    world().destroy(gameObject());
+}
+
+void HomeScreenControl::Shop_Button() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Shop_btn();
+}
+
+void HomeScreenControl::Setting_Button() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Setting_Button();
+}
+
+void HomeScreenControl::Earn_jame_btn() {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->MoreGamesBtn();
+}
+
+}  // namespace vx::game

@@ -1,0 +1,40 @@
+// The toast: a short message over the current screen that stays opaque for a second, fades out
+// and removes itself. At most one is live; a new message replaces the live toast's text.
+// Its fade and removal are scheduled, so they follow the time scale.
+#pragma once
+
+#include <string>
+
+#include "engine/core/scene.h"
+
+namespace vx {
+class Text;
+class CanvasGroup;
+}  // namespace vx
+
+namespace vx::game {
+
+class Tostscript final : public vx::Component {
+    VX_COMPONENT(Tostscript)
+public:
+    static inline vx::Handle<Tostscript> Instance;
+
+    vx::Handle<vx::Text> toastText;
+    double destroytime = 2;
+
+    void Show(const std::string& text);
+    void Invoktoastanimation();
+    void FadeOut();
+    void Destroytoast();
+
+    const vx::Operations& operations() const override;
+
+protected:
+    void awake() override;
+    void start() override;
+
+private:
+    double temp = 1;
+};
+
+}  // namespace vx::game

@@ -1,0 +1,97 @@
+#include "game/playfield/game_play_screen_manager.h"
+
+#include "game/audio/audio_manager.h"
+#include "game/flow/game_manager.h"
+
+namespace vx::game {
+
+namespace {
+
+void setActive(const vx::Handle<vx::GameObject>& object, bool active) {
+    if (auto* o = object.get()) o->setActive(active);
+}
+
+}  // namespace
+
+const vx::Operations& GamePlayScreenManager::operations() const {
+    static const vx::Operations ops = vx::operationsOf<GamePlayScreenManager>({
+        {"JumpLeft", &GamePlayScreenManager::JumpLeft},
+        {"JumpRight", &GamePlayScreenManager::JumpRight},
+        {"PausePlayBtn", &GamePlayScreenManager::PausePlayBtn},
+    });
+    return ops;
+}
+
+void GamePlayScreenManager::start() {
+    if (vx::GameObject* ball = world().findWithTag("Player")) {
+        anim = ball->get<vx::Animation>();
+        playerTransform = ball;
+    }
+    if (vx::Transform* left = transform().child(1)) jumpleftbutton = &left->gameObject();
+    if (vx::Transform* right = transform().child(2)) jumprightbutton = &right->gameObject();
+}
+
+// Lane values are compared exactly: the clips end bit for bit on -3, 0 and +3.
+void GamePlayScreenManager::JumpLeft() {
+    vx::Animation* clips = anim.need("GamePlayScreenManager.anim");
+    vx::GameObject* ball = playerTransform.need("GamePlayScreenManager.playerTransform");
+    if (!clips || !ball || clips->isPlaying()) return;
+    if (ball->transform().position().x == 0.0f) {
+        clips->play("FirstLeft");
+        return;
+    }
+    if (ball->transform().position().x == 3.0f) clips->play("SecondLeft");
+}
+
+void GamePlayScreenManager::JumpRight() {
+    vx::Animation* clips = anim.need("GamePlayScreenManager.anim");
+    vx::GameObject* ball = playerTransform.need("GamePlayScreenManager.playerTransform");
+    if (!clips || !ball || clips->isPlaying()) return;
+    if (ball->transform().position().x == -3.0f) {
+        clips->play("SecondRight");
+        return;
+    }
+    if (ball->transform().position().x == 0.0f) clips->play("ThirdRight");
+}
+
+void GamePlayScreenManager::PausePlayBtn() {
+    GameManager* game = GameManager::inst.need("GameManager.inst");
+    if (!game) return;
+    vx::AudioSource* music = nullptr;
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
+        music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1");
+    vx::Image* button = pauseBtn.need("GamePlayScreenManager.pauseBtn");
+
+    const bool resume = world().timeScale() != 1.0;
+    game->is_pause = !resume;
+    world().setTimeScale(resume ? 1.0 : 0.0);
+    setActive(game->Fog, resume);
+    if (button) button->sprite = resume ? pausesprite : playsprite;
+    if (music) {
+        if (resume)
+            music->unPause();
+        else
+            music->pause();
+    }
+    setActive(jumpleftbutton, resume);
+    setActive(jumprightbutton, resume);
+    toggleOverlay(*game);
+}
+
+// The overlay goes in and out by whether one is held, whatever the time scale said.
+void GamePlayScreenManager::toggleOverlay(GameManager& game) {
+    vx::GameObject* canvas = game.maincanvas.need("GameManager.maincanvas");
+    if (vx::GameObject* overlay = game.pausebtnoverlaypanel.get()) {
+        world().destroy(*overlay);
+        game.pausebtnoverlaypanel.reset();
+        if (vx::Transform* third = canvas ? canvas->transform().child(2) : nullptr) third->setSiblingIndex(0);
+        return;
+    }
+    vx::GameObject* parent = game.screenParent.need("GameManager.screenParent");
+    if (!parent || !game.pausbuttonoverlayscreen) return;
+    game.pausebtnoverlaypanel = &world().instantiate(*game.pausbuttonoverlayscreen, &parent->transform());
+    if (vx::Transform* first = parent->transform().child(0)) first->setAsLastSibling();
+    if (vx::Transform* first = canvas ? canvas->transform().child(0) : nullptr) first->setAsLastSibling();
+}
+
+}  // namespace vx::game

@@ -1,0 +1,134 @@
+#include "game/playfield/player_manager.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <spdlog/spdlog.h>
+
+#include "game/audio/audio_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/score_gemes_increment_manager.h"
+#include "engine/physics/physics.h"
+#include "game/playfield/spawner.h"
+
+namespace vx::game {
+
+namespace {
+
+bool hasShapeTag(const vx::GameObject& object) {
+    return object.tag == "Cube" || object.tag == "Sphere" || object.tag == "Prism";
+}
+
+constexpr float kRippleDrop = 0.35f;     // from the ball's centre down to the track's surface
+constexpr double kBurstSeconds = 1.2;
+constexpr double kParticleDelay = 0.14;  // lets the trail start before the sparks
+
+}  // namespace
+
+const vx::Operations& PlayerManager::operations() const {
+    static const vx::Operations ops = vx::operationsOf<PlayerManager>({
+        {"Enable_Player", &PlayerManager::Enable_Player},
+        {"Particle_enable", &PlayerManager::Particle_enable},
+    });
+    return ops;
+}
+
+void PlayerManager::start() {
+    particleRen = gameObject().get<vx::ParticleRenderer>();
+    trailRen = gameObject().get<vx::TrailRenderer>();
+    playerRen = gameObject().get<vx::MeshRenderer>();
+    playerMesh = gameObject().get<vx::MeshFilter>();
+    if (meshes.size() < 3 || !meshes[1] || !meshes[2]) {
+        spdlog::error("PlayerManager needs three shape meshes");
+        return;
+    }
+    meshes[2]->name = "Prism";
+    playermeshname = meshes[1]->name;
+}
+
+void PlayerManager::onTriggerEnter(vx::GameObject& other) {
+    // A continue clears the track and brings the ball back in the same frame: the obstacle it
+    // died on is still there, on its way out, and must not kill it a second time.
+    if (other.destroyRequested()) return;
+    ++collisioncount;
+    if (other.tag == "Ground" && collisioncount > 1) showRipple();
+    if (!hasShapeTag(other) || meshes.empty()) return;
+    if (other.tag == playermeshname)
+        scorePoint(other);
+    else
+        die();
+    showBurst();
+}
+
+void PlayerManager::showRipple() {
+    if (auto* old = ballriple.get()) world().destroy(*old);
+    auto* game = GameManager::inst.need("GameManager.inst");
+    vx::GameObject* spawnerObject = game ? game->spawner.need("GameManager.spawner") : nullptr;
+    if (!Ballriple || !spawnerObject) return;
+    const glm::vec3 at = transform().position() - glm::vec3(0, kRippleDrop, 0);
+    vx::GameObject& ripple = world().instantiate(*Ballriple, at, glm::quat(glm::radians(glm::vec3(90, 0, 0))));
+    ripple.transform().setParent(&spawnerObject->transform());
+    ballriple = &ripple;
+}
+
+void PlayerManager::scorePoint(vx::GameObject& obstacle) {
+    auto* game = GameManager::inst.need("GameManager.inst");
+    if (game && !game->modeIsNormal) tint(colors[static_cast<std::size_t>(world().random().range(0, 3))]);
+    if (auto* camera = vx::Camera::main(world()))
+        if (auto* clip = camera->gameObject().get<vx::Animation>()) clip->play();
+    const auto& shape = meshes[static_cast<std::size_t>(world().random().range(0, static_cast<int>(meshes.size())))];
+    if (auto* filter = playerMesh.need("PlayerManager.playerMesh")) filter->mesh = shape;
+    playermeshname = shape->name;
+    if (auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+        counters->IncrementScore();
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->ScoreSound();
+    if (auto* renderer = obstacle.get<vx::MeshRenderer>()) renderer->setSharedMaterial(obstaclesDetactMat);
+}
+
+void PlayerManager::tint(glm::vec4 colour) {
+    if (auto* body = playerRen.get()) body->material().color = colour;
+    if (auto* trail = trailRen.get(); trail && trail->material) trail->material->color = colour;
+    if (auto* particles = particleRen.get()) particles->material().color = colour;
+}
+
+void PlayerManager::die() {
+    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->DeathSound();
+    setVisible(false);
+    if (auto* particles = particleRen.get()) particles->setEnabled(false);
+    if (auto* collider = gameObject().get<vx::Collider>()) collider->setEnabled(false);
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Continuepanelactivation();
+    if (auto* spawner = Spawner::inst.need("Spawner.inst")) {
+        spawner->cancelrunninginvok();
+        spawner->Sleep_All_Clone_at_gameover();
+    }
+}
+
+void PlayerManager::setVisible(bool visible) {
+    if (auto* body = playerRen.get()) body->setEnabled(visible);
+    if (auto* trail = trailRen.get()) trail->setEnabled(visible);
+}
+
+void PlayerManager::showBurst() {
+    if (!collisionParticle) return;
+    vx::GameObject& burst = world().instantiate(*collisionParticle, transform().position(), glm::quat(1, 0, 0, 0));
+    if (auto* renderer = burst.getInChildren<vx::Renderer>(); renderer && playerRen.get())
+        renderer->material().color = playerRen.get()->material().color;
+    world().destroy(burst, kBurstSeconds);
+}
+
+void PlayerManager::Enable_Player() {
+    collisioncount = 0;
+    setVisible(true);
+    if (auto* collider = gameObject().get<vx::Collider>()) collider->setEnabled(true);
+    invoke("Particle_enable", kParticleDelay);
+}
+
+void PlayerManager::Particle_enable() {
+    if (auto* trail = gameObject().get<vx::TrailRenderer>()) trail->setEnabled(true);
+    if (auto* particles = particleRen.get()) particles->setEnabled(true);
+}
+
+bool PlayerManager::alive() const {
+    auto* collider = gameObject().get<vx::Collider>();
+    return collider && collider->enabled();
+}
+
+}  // namespace vx::game

@@ -1,0 +1,309 @@
+#include "game/shop/shop_screen_manager.h"
+
+#include <charconv>
+#include <climits>
+#include <optional>
+
+#include <spdlog/spdlog.h>
+
+#include "game/ads/ads_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/platform_access.h"
+#include "game/flow/score_gemes_increment_manager.h"
+#include "game/flow/tostscript.h"
+#include "engine/render/render.h"
+#include "engine/render/texture.h"
+#include "engine/ui/ui.h"
+#include "game/shop/ball_skin_button_handler.h"
+
+namespace vx::game {
+
+namespace {
+
+using Status = ShopScreenManager::BallSkinStatus;
+
+std::optional<int> parseNumber(std::string_view text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// A member's value as a lock state: any whole number is one, and only 1 unlocks. Values that
+// fit are kept as read, so a rewrite leaves them as they were.
+std::optional<Status> statusOf(const nlohmann::ordered_json& value) {
+    if (!value.is_number_integer()) return std::nullopt;
+    bool fits = value.is_number_unsigned()
+                    ? value.get<std::uint64_t>() <= INT_MAX
+                    : value.get<std::int64_t>() >= INT_MIN && value.get<std::int64_t>() <= INT_MAX;
+    return fits ? static_cast<Status>(value.get<int>()) : Status::Lock;
+}
+
+const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
+    static const std::vector<std::shared_ptr<const vx::Texture>> none;
+    auto* game = GameManager::inst.need("GameManager.inst");
+    return game ? game->texturelist : none;
+}
+
+}  // namespace
+
+const vx::Operations& ShopScreenManager::operations() const {
+    static const vx::Operations ops = vx::operationsOf<ShopScreenManager>({
+        {"Buybtn", &ShopScreenManager::Buybtn},
+        {"Earngemes", &ShopScreenManager::Earngemes},
+        {"Back_btn", &ShopScreenManager::Back_btn},
+        {"Unlockskin", &ShopScreenManager::Unlockskin},
+        {"Import_playtext_in_buybutton", &ShopScreenManager::Import_playtext_in_buybutton},
+        {"SaveData", &ShopScreenManager::SaveData},
+        {"LoadData", &ShopScreenManager::LoadData},
+        {"Set_Cellsize", &ShopScreenManager::Set_Cellsize},
+    });
+    return ops;
+}
+
+void ShopScreenManager::awake() { inst = this; }
+
+void ShopScreenManager::start() {
+    if (!flow::prefsOf(world()).has(GameManager::ballShopDataKey)) createRecord();
+    LoadData();
+    findParts();
+    Set_Cellsize();
+    InsertBallSkins();
+}
+
+// ---- the record ----
+
+void ShopScreenManager::createRecord() {
+    const auto& textures = skinTextures();
+    if (textures.empty()) {
+        // An empty record would be kept for good and lock even the default skin.
+        spdlog::error("the shop has no skin textures; its record is not created");
+        return;
+    }
+    ballSkinInfos.clear();
+    for (const auto& texture : textures)
+        ballSkinInfos[texture->name] = ballSkinInfos.empty() ? Status::Unlock : Status::Lock;
+    SaveData();
+}
+
+void ShopScreenManager::SaveData() {
+    nlohmann::ordered_json record = nlohmann::ordered_json::object();
+    for (const auto& [skin, status] : ballSkinInfos) record[skin] = static_cast<int>(status);
+    flow::prefsOf(world()).setString(GameManager::ballShopDataKey, record.dump());
+}
+
+void ShopScreenManager::LoadData() {
+    std::string text = flow::prefsOf(world()).getString(GameManager::ballShopDataKey);
+    auto record = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (record.is_discarded()) return rebuildUnreadableRecord(text, "not JSON");
+    if (!record.is_object()) return rebuildUnreadableRecord(text, "not a JSON object");
+    SkinInfos read;
+    for (const auto& [skin, value] : record.items()) {
+        auto status = statusOf(value);
+        if (!status) return rebuildUnreadableRecord(text, "skin '" + skin + "' has no whole-number state");
+        read[skin] = *status;
+    }
+    ballSkinInfos = std::move(read);
+}
+
+// The player keeps the default skin, the selected one, and every skin the text still clearly
+// lists as unlocked; the text itself is kept aside for whoever looks into it.
+void ShopScreenManager::rebuildUnreadableRecord(const std::string& text, std::string_view why) {
+    vx::Prefs& prefs = flow::prefsOf(world());
+    prefs.setString(kUnreadableRecordKey, text);
+    spdlog::error("the ball shop record could not be read ({}); kept under '{}' and rebuilt", why,
+                  kUnreadableRecordKey);
+    auto salvaged = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto listedUnlocked = [&](const std::string& skin) {
+        if (!salvaged.is_object() || !salvaged.contains(skin)) return false;
+        auto status = statusOf(salvaged[skin]);
+        return status && *status == Status::Unlock;
+    };
+    std::string selected = prefs.getString(GameManager::selectedBallPreferenceKey);
+    ballSkinInfos.clear();
+    for (const auto& texture : skinTextures()) {
+        const std::string& skin = texture->name;
+        bool unlocked = skin == "0" || skin == selected || listedUnlocked(skin);
+        ballSkinInfos[skin] = unlocked ? Status::Unlock : Status::Lock;
+    }
+    SaveData();
+}
+
+bool ShopScreenManager::isUnlocked(std::string_view skin) const {
+    auto it = ballSkinInfos.find(std::string(skin));
+    return it != ballSkinInfos.end() && it->second == Status::Unlock;
+}
+
+int ShopScreenManager::priceOf(std::string_view skin) const {
+    auto index = parseNumber(skin);
+    if (!index || *index < 0 || *index >= static_cast<int>(price.size())) {
+        spdlog::error("skin '{}' has no price; it can only be unlocked by video", skin);
+        return kVideoPrice;
+    }
+    return price[*index];
+}
+
+std::string ShopScreenManager::selectedSkin() const {
+    std::string selected = flow::prefsOf(world()).getString(GameManager::selectedBallPreferenceKey);
+    return textureIndexOf(selected) >= 0 ? selected : "0";
+}
+
+int ShopScreenManager::textureIndexOf(std::string_view skin) {
+    const auto& textures = skinTextures();
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        if (textures[i] && textures[i]->name == skin) return static_cast<int>(i);
+    return -1;
+}
+
+void ShopScreenManager::applyToBall(int textureIndex) {
+    const auto& textures = skinTextures();
+    if (textureIndex < 0 || textureIndex >= static_cast<int>(textures.size())) {
+        spdlog::error("no ball texture at position {}", textureIndex);
+        return;
+    }
+    auto* ball = GameManager::inst.get() ? GameManager::inst.get()->player.need("GameManager.player") : nullptr;
+    auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
+    if (renderer) renderer->material().mainTexture = textures[textureIndex];
+}
+
+// ---- the screen ----
+
+void ShopScreenManager::findParts() {
+    vx::Transform& root = transform();
+    auto childOf = [](vx::Transform* parent, int index) -> vx::GameObject* {
+        vx::Transform* child = parent ? parent->child(index) : nullptr;
+        return child ? &child->gameObject() : nullptr;
+    };
+    scrollView = childOf(&root, 0);
+    vx::Transform* scroll = scrollView ? &scrollView.get()->transform() : nullptr;
+    vx::GameObject* viewport = childOf(scroll, 0);
+    content = childOf(viewport ? &viewport->transform() : nullptr, 0);
+    buyButton = childOf(scroll, 1);
+    vx::Transform* buy = buyButton ? &buyButton.get()->transform() : nullptr;
+    vx::GameObject* label = childOf(buy, 0);
+    price_Watch_Text = label ? label->get<vx::Text>() : nullptr;
+    buyGemsImg = childOf(label ? &label->transform() : nullptr, 0);
+    unlockBallText = childOf(buy, 1);
+    if (!content || !price_Watch_Text || !buyGemsImg || !unlockBallText)
+        spdlog::error("the shop screen '{}' is not laid out as the shop expects", gameObject().name);
+}
+
+void ShopScreenManager::Set_Cellsize() {
+    auto* area = scrollView.need("ShopScreenManager.scrollView");
+    auto* rect = area ? area->get<vx::RectTransform>() : nullptr;
+    auto* grid = content ? content.get()->get<vx::GridLayoutGroup>() : nullptr;
+    if (!rect || !grid) {
+        spdlog::error("the shop has no grid to size");
+        return;
+    }
+    glm::vec2 size = rect->localSize();
+    float side = std::min((std::min(size.x, size.y) - 200) / 3, 300.0f);
+    grid->cellSize = glm::vec2(side);
+    // The columns sit in the middle of the area, whatever size the cells came out.
+    float used = grid->columns * side + (grid->columns - 1) * grid->spacing.x;
+    grid->padding.x = std::max(0.0f, (size.x - used) / 2);
+}
+
+void ShopScreenManager::InsertBallSkins() {
+    Import_playtext_in_buybutton();
+    auto* grid = content.need("ShopScreenManager.content");
+    if (!grid || !ballskinbutton) {
+        spdlog::error("the shop has no grid or no skin button to fill it with");
+        return;
+    }
+    std::string selected = selectedSkin();
+    for (const auto& picture : Ballskins) {
+        const std::string& skin = picture->name;
+        vx::GameObject& button = world().instantiate(*ballskinbutton, &grid->transform());
+        button.name = skin;
+        if (button.transform().childCount() < 3) {
+            spdlog::error("the skin button has no picture, badge and marker to fill");
+            return;
+        }
+        vx::GameObject& badge = button.transform().child(1)->gameObject();
+        if (isUnlocked(skin)) {
+            badge.setActive(false);
+        } else if (auto* image = badge.get<vx::Image>()) {
+            image->sprite = priceOf(skin) == kVideoPrice ? videosprite : locksprite;
+        }
+        if (skin == selected) {
+            button.transform().child(2)->gameObject().setActive(true);
+            previousSelectedBallSkin = button.get<BallSkinButtonHandler>();
+        }
+        if (auto* image = button.transform().child(0)->gameObject().get<vx::Image>()) image->sprite = picture;
+    }
+}
+
+void ShopScreenManager::Import_playtext_in_buybutton() {
+    if (auto* text = unlockBallText.need("ShopScreenManager.unlockBallText")) text->setActive(false);
+    if (auto* gem = buyGemsImg.need("ShopScreenManager.buyGemsImg")) gem->setActive(false);
+    if (auto* label = price_Watch_Text.need("ShopScreenManager.price_Watch_Text")) {
+        label->text = "Play";
+        if (auto* rect = label->gameObject().get<vx::RectTransform>()) rect->anchoredPosition = glm::vec2(0.0f);
+    }
+}
+
+// ---- buttons ----
+
+void ShopScreenManager::Buybtn() {
+    auto* label = price_Watch_Text.need("ShopScreenManager.price_Watch_Text");
+    if (!label) return;
+    if (label->text == "Watch") {
+        auto* ads = AdsManager::inst.need("AdsManager.inst");
+        if (!ads || !ads->showRewardVideo("Ballskinbuy")) showToast("Fatching your video!\nTry after few seconds...");
+    } else if (label->text == "Play") {
+        if (auto* game = GameManager::inst.need("GameManager.inst")) game->StartButton();
+    } else {
+        auto* highlighted = previousSelectedBallSkin.need("ShopScreenManager.previousSelectedBallSkin");
+        auto* gems = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+        if (!highlighted || !gems) return;
+        if (gems->Gemes() >= priceOf(highlighted->gameObject().name))
+            Unlockskin();
+        else
+            showToast("Not Enough Gemes");
+    }
+}
+
+void ShopScreenManager::Unlockskin() {
+    auto* highlighted = previousSelectedBallSkin.need("ShopScreenManager.previousSelectedBallSkin");
+    if (!highlighted) return;
+    std::string skin = highlighted->gameObject().name;
+    // The price on display is what is paid; "Watch" (and "Play", already unlocked) cost nothing.
+    if (auto* label = price_Watch_Text.get())
+        if (auto cost = parseNumber(label->text))
+            if (auto* gems = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+                gems->setGemes(gems->Gemes() - *cost);
+    if (auto* badge = highlighted->video_lock_img_container.need("BallSkinButtonHandler.video_lock_img_container"))
+        badge->setActive(false);
+    ballSkinInfos[skin] = Status::Unlock;
+    SaveData();
+    vx::Prefs& prefs = flow::prefsOf(world());
+    prefs.setString(GameManager::selectedBallPreferenceKey, skin);
+    applyToBall(parseNumber(prefs.getString(GameManager::selectedBallPreferenceKey)).value_or(-1));
+    Import_playtext_in_buybutton();
+}
+
+void ShopScreenManager::Earngemes() {
+    auto* ads = AdsManager::inst.need("AdsManager.inst");
+    if (!ads || !ads->showRewardVideo("earngemes")) showToast("Fatching your video!\nTry after few seconds... ");
+}
+
+void ShopScreenManager::Back_btn() {
+    // The back key and the back button can land in one frame; the shop leaves once.
+    if (gameObject().destroyRequested()) return;
+    if (world().random().range(0, 3) == 1)
+        if (auto* ads = AdsManager::inst.need("AdsManager.inst")) ads->ShowInterstitial("Shopscreen");
+    if (auto* game = GameManager::inst.need("GameManager.inst")) {
+        if (auto* canvas = game->maincanvas.need("GameManager.maincanvas"))
+            if (vx::Transform* second = canvas->transform().child(1)) second->setSiblingIndex(0);
+        if (auto* home = game->startPanel.need("GameManager.startPanel")) home->setActive(true);
+    }
+    world().destroy(gameObject());
+}
+
+void ShopScreenManager::showToast(const std::string& text) {
+    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Instantiate_Tost();
+    if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show(text);
+}
+
+}  // namespace vx::game

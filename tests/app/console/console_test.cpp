@@ -1,0 +1,101 @@
+// The console's own contract, which a script cannot check from inside: exit statuses, what a
+// failed check prints, and how paths and operators read the dump.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/console/console.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome runScript(const std::string& script) {
+    vx::app::Session session({});
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    int status = session.run(in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(Console, AFailedExpectationPrintsItsLineAndValuesAndTheScriptGoesOn) {
+    Outcome o = runScript("frames 1\n# a comment\nexpect frame == 5\nframes 2\nexpect frame == 3\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("line 3: expect frame == 5: actual 1"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("line 5"), std::string::npos) << "the later check held";
+}
+
+TEST(Console, AMissingPathFailsTheExpectation) {
+    Outcome o = runScript("expect prefs.HighScore == 0\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("line 1: expect prefs.HighScore == 0: no such path"), std::string::npos) << o.err;
+}
+
+TEST(Console, UnknownOrMalformedCommandsStopTheScriptWithStatusTwo) {
+    for (const char* bad : {"fly away", "frames many", "frames -1", "expect frame ~ 1", "expect frame == {oops",
+                            "key escape", "ads popup fill on", "set score", "call GameManager",
+                            "call GameManager.NoSuchOperation", "expect texts matches \"(\""}) {
+        Outcome o = runScript(std::string("frames 1\n") + bad + "\nexpect frame == 99\n");
+        EXPECT_EQ(o.status, 2) << bad;
+        EXPECT_NE(o.err.find(std::string("line 2: ")), std::string::npos) << bad << ": " << o.err;
+        EXPECT_NE(o.err.find(bad), std::string::npos) << "the line is printed: " << o.err;
+        EXPECT_EQ(o.err.find("line 3"), std::string::npos) << "nothing runs after it";
+    }
+}
+
+TEST(Console, OperatorsCompareJsonValues) {
+    struct Case {
+        const char* check;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"frame == 1.0", true},  // numbers compare by value
+        {"frame != 1", false},
+        {"unscaledTime > 0.01", true},
+        {"unscaledTime <= 0.01", false},
+        {"timeScale >= 1", true},
+        {"timeScale < 1", false},
+        {"mainCanvas contains \"Screens\"", true},
+        {"mainCanvas contains \"Screen\"", false},
+        {"mainCanvas.-1 == \"SplashScreen\"", true},
+        {"mainCanvas.0 == \"GemCounter\"", true},
+        {"mainCanvas.3 == \"GemCounter\"", false},
+        {"prefs.SelectedBall contains \"0\"", true},
+        {"ads.interstitial matches \"no.e\"", true},
+        {"ads.interstitial matches \"no\"", false},  // the whole string must match
+        {"screens.splash == true", true},
+        {"toast == null", true},
+        {"prefs == {\"FristTimeOpen\": 1, \"SelectedBall\": \"0\"}", true},
+        {"screens.splash < 2", false},  // only numbers and strings have an order
+    };
+    for (const Case& c : cases) {
+        Outcome o = runScript(std::string("frames 1\nexpect ") + c.check + "\n");
+        EXPECT_EQ(o.status, c.holds ? 0 : 1) << c.check << "\n" << o.err;
+    }
+}
+
+TEST(Console, DumpIsOneJsonLineAndItsLogHoldsTheLinesSinceThePreviousDump) {
+    Outcome o = runScript("frames 1\ndump\ncall GameManager.RateUs_Btn\nexpect log == []\ndump\n");
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    auto a = nlohmann::json::parse(first), b = nlohmann::json::parse(second);
+    EXPECT_EQ(a["frame"], 1);
+    EXPECT_FALSE(a["log"].empty()) << "start-up lines";
+    EXPECT_TRUE(b["log"].empty()) << "opening a store page logs nothing";
+    EXPECT_EQ(b["os"]["urls"].size(), 1u);
+}
+
+TEST(Console, ThePreferenceCommandsWriteWhatTheyAreGiven) {
+    Outcome o = runScript(
+        "pref str Name  two  words \npref int Count 7\npref int Gone 1\npref del Gone\n"
+        "expect prefs == {\"Count\": 7, \"Name\": \"two  words \"}\n");
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+}  // namespace

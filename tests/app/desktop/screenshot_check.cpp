@@ -1,0 +1,344 @@
+// Checks screenshots of the desktop game against the layout and the scene that the same game
+// code builds on the headless backend at the same screen size:
+//   screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES
+//   screenshot_check --resting-frame FROM   prints the first frame from FROM on at which the
+//                                           autoplayed ball rests on a side lane
+//   screenshot_check --input "INPUT" LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES EXIT.png FRAMES
+//                                           checks a run played with the game's scripted input
+//                                           options INPUT (--click, --key, --swipe)
+// The home screen must show the start button in its colour where the layout puts it; the run
+// must show the ball on exactly one of the three lanes, where the camera projects them. The
+// input shots must show the ball on the left lane, then the middle one, then the pause overlay
+// with the play button, then the exit dialog.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include "game/content/game.h"
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/headless/headless.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/playfield/autoplay.h"
+
+using namespace vx::game;
+
+namespace {
+
+using Colour = std::array<int, 3>;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // rows from the top
+
+    // (x, y) with y from the bottom, like the layout's pixels.
+    Colour at(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(height - 1 - y, 0, height - 1);
+        const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture load(const char* file) {
+    SDL_Surface* raw = IMG_Load(file);
+    if (!raw) throw std::runtime_error(std::string("cannot read ") + file + ": " + IMG_GetError());
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    Picture p{s->w, s->h, {}};
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
+        p.rgba.insert(p.rgba.end(), row, row + s->w * 4);
+    }
+    SDL_FreeSurface(s);
+    return p;
+}
+
+int distance(Colour a, Colour b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// The per-channel median over a rectangle of the picture.
+Colour median(const Picture& p, vx::Rect r) {
+    std::array<std::vector<int>, 3> channels;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+        for (int x = int(r.x); x < int(r.x + r.width); ++x) {
+            Colour c = p.at(x, y);
+            for (int i = 0; i < 3; ++i) channels[i].push_back(c[i]);
+        }
+    Colour out{};
+    for (int i = 0; i < 3; ++i) {
+        auto& v = channels[i];
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        out[i] = v[v.size() / 2];
+    }
+    return out;
+}
+
+int failures = 0;
+
+void expect(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) ++failures;
+}
+
+std::string text(Colour c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+void expectNotFlat(const Picture& p, const std::string& name) {
+    std::set<int> colours;
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4 * 7)
+        colours.insert((p.rgba[i] >> 3) << 10 | (p.rgba[i + 1] >> 3) << 5 | (p.rgba[i + 2] >> 3));
+    expect(colours.size() > 200, name + " has many colours, not one flat fill (" + std::to_string(colours.size()) + ")");
+}
+
+// One of the desktop game's scripted inputs: --click NAME@SECONDS, --key NAME@SECONDS or
+// --swipe left|right@SECONDS.
+struct Scripted {
+    std::string option, name;
+    double at;
+};
+
+std::vector<Scripted> parseScript(const std::string& args) {
+    std::vector<Scripted> script;
+    std::istringstream in(args);
+    std::string option, value;
+    while (in >> option >> value) {
+        auto at = value.rfind('@');
+        if (at == std::string::npos) throw std::runtime_error("expected NAME@SECONDS: " + value);
+        script.push_back({option, value.substr(0, at), std::stod(value.substr(at + 1))});
+    }
+    return script;
+}
+
+// What the desktop's window events do with each key and swipe, played into the headless game.
+void play(vx::World& world, const Scripted& input) {
+    bool key = input.option == "--key";
+    if (input.option == "--click") vx::tapButtonNamed(world, input.name);
+    else if (input.option == "--swipe" || (key && (input.name == "left" || input.name == "right")))
+        vx::tapButtonNamed(world, input.name == "left" ? "LeftButton" : "RightButton");
+    else if (key && input.name == "space") vx::tapButtonNamed(world, "PauseButton");
+    else if (key && input.name == "escape") world.input().pressKey(vx::Key::Back);
+    else if (key && input.name == "a") world.input().pressKey(vx::Key::A);
+    else throw std::runtime_error("the replay has no " + input.option + " " + input.name);
+}
+
+// The game as the headless backend plays it at the screenshot's size and seed: the same frames
+// as the desktop's fixed-step run, with its scripted input in the same frames, and interstitials
+// closed after two seconds on show, as the desktop closes them.
+struct Layout {
+    Layout(glm::ivec2 size, int frames, bool autoplay, const std::vector<Scripted>& script = {}) {
+        auto& screen = game.world().service<vx::Screen>();
+        screen.width = size.x;
+        screen.height = size.y;
+        screen.safeArea = {0, 0, size.x, size.y};
+        content::loadGame(game.world());
+        if (autoplay) game.world().create("Autoplay").add<Autoplay>();
+        for (int frame = 0; frame < frames; ++frame) {
+            closeInterstitialInTime();
+            playDueInput(script);
+            game.step();
+        }
+        game.world().service<vx::UiSystem>().layout();
+    }
+
+    void closeInterstitialInTime() {
+        double step = game.options().frameTime;
+        if (game.ads().state(vx::AdKind::Interstitial) != vx::AdState::Showing) {
+            advertTime = 0;
+            return;
+        }
+        advertTime += step;
+        if (advertTime >= 2.0 && advertTime - step < 2.0) game.ads().close();
+    }
+
+    void playDueInput(const std::vector<Scripted>& script) {
+        double now = game.world().unscaledTime();
+        for (const Scripted& input : script)
+            if (input.at <= now && input.at > now - game.options().frameTime) play(game.world(), input);
+    }
+
+    vx::Headless game;
+    double advertTime = 0;
+};
+
+Colour colourOf(glm::vec4 c) { return {int(c.r * 255), int(c.g * 255), int(c.b * 255)}; }
+
+// Pixels of the ink's colour in a rectangle of the picture, and the rectangle's pixel count.
+std::pair<int, int> inked(const Picture& p, vx::Rect r, Colour ink) {
+    int count = 0, total = 0;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+        for (int x = int(r.x); x < int(r.x + r.width); ++x, ++total) count += distance(p.at(x, y), ink) <= 40;
+    return {count, total};
+}
+
+void expectLabelDrawn(const Picture& p, const vx::Text& label, vx::Rect r) {
+    // Across the middle of the rectangle, where the text sits.
+    auto [count, total] = inked(p, {r.x, r.y + r.height * 0.4f, r.width, r.height * 0.2f}, colourOf(label.color));
+    expect(count > total / 100, "the label '" + label.text + "' is drawn in its colour (" + std::to_string(count) +
+                                    " of " + std::to_string(total) + " pixels)");
+}
+
+// The button of that name shows its colour where the layout puts it, and its label on it.
+void expectButtonDrawn(const Picture& p, vx::World& world, const std::string& name) {
+    vx::Button* button = vx::topmostButtonNamed(world, name);
+    expect(button, "the layout has a visible " + name);
+    if (!button) return;
+    vx::Rect r = button->gameObject().get<vx::RectTransform>()->rect();
+    const vx::Image* image = button->gameObject().get<vx::Image>();
+    Colour expected = colourOf(image ? image->color : glm::vec4(1));
+    // A band in the button's upper part, clear of its label and its rounded ends.
+    Colour seen = median(p, {r.x + r.width * 0.3f, r.y + r.height * 0.72f, r.width * 0.4f, r.height * 0.12f});
+    expect(distance(seen, expected) <= 40,
+           name + " shows its colour " + text(expected) + " inside its rectangle: " + text(seen));
+    Colour above = median(p, {r.x + r.width * 0.3f, r.y + r.height * 1.08f, r.width * 0.4f, r.height * 0.1f});
+    expect(distance(above, expected) > 40, "and not above it: " + text(above));
+
+    const vx::Text* label = button->gameObject().getInChildren<vx::Text>();
+    expect(label, name + " has a label");
+    if (label) expectLabelDrawn(p, *label, r);
+}
+
+void checkHome(const Picture& home, int frames) {
+    expectNotFlat(home, "home screen");
+    Layout layout({home.width, home.height}, frames, false);
+    expectButtonDrawn(home, layout.game.world(), "StartButton");
+}
+
+bool restsOnLane(const vx::Transform& ball, int lane) {
+    glm::vec3 p = ball.localPosition;
+    return std::abs(p.x - 3.0f * float(lane - 1)) < 0.01f && std::abs(p.y) < 0.01f;
+}
+
+bool restsOnSideLane(const vx::Transform& ball) { return restsOnLane(ball, 0) || restsOnLane(ball, 2); }
+
+// Where a run screenshot can show the lane unambiguously, whatever the game's tuning.
+int restingFrame(int from) {
+    Layout layout({540, 960}, 0, true);
+    for (int frame = 1; frame < from + 60 * 60; ++frame) {
+        layout.game.step();
+        vx::GameObject* ball = layout.game.world().findWithTag("Player");
+        if (frame >= from && ball && restsOnSideLane(ball->transform())) return frame;
+    }
+    throw std::runtime_error("the ball never rests on a side lane");
+}
+
+// The picture shows the ball on the lane (0 to 2) where it is in the headless world, and on no other.
+void expectBallDrawnOnItsLane(const Picture& run, vx::World& world) {
+    vx::GameObject* ball = world.findWithTag("Player");
+    vx::Camera* camera = vx::Camera::main(world);
+    expect(ball && camera, "the scene has a ball and a main camera");
+    if (!ball || !camera) return;
+    // Lanes are the ball's local x = -3, 0, +3 under whatever carries it.
+    const vx::Transform& t = ball->transform();
+    glm::mat4 toWorld = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
+    int ballLane = int(std::lround(t.localPosition.x / 3.0f)) + 1;
+    std::array<Colour, 3> lanes;
+    for (int i = 0; i < 3; ++i) {
+        glm::vec3 local{-3.0f + 3.0f * i, t.localPosition.y, t.localPosition.z};
+        glm::vec3 at = camera->worldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+        lanes[i] = median(run, {at.x - 5, at.y - 5, 10, 10});
+        std::printf("     lane %d at (%.0f, %.0f): %s\n", i, at.x, at.y, text(lanes[i]).c_str());
+    }
+    // The ball's lane is the odd one out: the other two show the same track.
+    int odd = -1;
+    for (int i = 0; i < 3; ++i) {
+        Colour a = lanes[(i + 1) % 3], b = lanes[(i + 2) % 3];
+        if (distance(a, b) <= 30 && distance(lanes[i], a) > 60 && distance(lanes[i], b) > 60) odd = i;
+    }
+    expect(odd == ballLane, "the ball shows on its lane " + std::to_string(ballLane) + " alone (seen on " +
+                                std::to_string(odd) + ")");
+}
+
+void checkRun(const Picture& run, int frames) {
+    expectNotFlat(run, "run");
+    Layout layout({run.width, run.height}, frames, true);
+    vx::GameObject* ball = layout.game.world().findWithTag("Player");
+    expect(ball && restsOnSideLane(ball->transform()), "the headless ball rests on a side lane");
+    expectBallDrawnOnItsLane(run, layout.game.world());
+}
+
+void checkBallOnLane(const Picture& shot, int frames, const std::vector<Scripted>& script, int lane) {
+    Layout layout({shot.width, shot.height}, frames, false, script);
+    vx::GameObject* ball = layout.game.world().findWithTag("Player");
+    expect(ball && restsOnLane(ball->transform(), lane), "the replayed ball rests on lane " + std::to_string(lane));
+    expectBallDrawnOnItsLane(shot, layout.game.world());
+}
+
+// The pause overlay's heading, and the pause button turned into a play button: a triangle, white
+// in the middle where the pause picture has the gap between its bars.
+void checkPaused(const Picture& shot, int frames, const std::vector<Scripted>& script) {
+    Layout layout({shot.width, shot.height}, frames, false, script);
+    vx::World& world = layout.game.world();
+    vx::GameObject* heading = world.findNamed("Paused");
+    expect(heading, "the replay shows the pause overlay");
+    if (heading) expectLabelDrawn(shot, *heading->get<vx::Text>(), heading->get<vx::RectTransform>()->rect());
+    vx::Button* button = vx::topmostButtonNamed(world, "PauseButton");
+    expect(button, "the layout has a visible pause button");
+    if (!button) return;
+    vx::Rect r = button->gameObject().get<vx::RectTransform>()->rect();
+    glm::vec2 c = r.centre();
+    auto [white, total] = inked(shot, {c.x - r.width * 0.05f, c.y - r.height * 0.1f, r.width * 0.1f, r.height * 0.2f},
+                                {255, 255, 255});
+    expect(white > total / 2, "the pause button shows the play picture, white in its middle (" +
+                                  std::to_string(white) + " of " + std::to_string(total) + " pixels)");
+}
+
+void checkExitDialog(const Picture& shot, int frames, const std::vector<Scripted>& script) {
+    Layout layout({shot.width, shot.height}, frames, false, script);
+    expect(layout.game.world().findNamed("ExitDialog"), "the replay shows the exit dialog");
+    expectButtonDrawn(shot, layout.game.world(), "YesButton");
+}
+
+// After a left key and a right swipe the ball is back in the middle; then the space bar pauses
+// and the escape key asks whether to go home.
+void checkInput(const std::string& input, char** shots) {
+    std::vector<Scripted> script = parseScript(input);
+    checkBallOnLane(load(shots[0]), std::stoi(shots[1]), script, 0);
+    checkBallOnLane(load(shots[2]), std::stoi(shots[3]), script, 1);
+    checkPaused(load(shots[4]), std::stoi(shots[5]), script);
+    checkExitDialog(load(shots[6]), std::stoi(shots[7]), script);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--resting-frame") {
+        vx::log::init();
+        vx::log::setTerminalLevel(spdlog::level::warn);
+        std::printf("%d\n", restingFrame(std::stoi(argv[2])));
+        return 0;
+    }
+    bool input = argc == 11 && std::string(argv[1]) == "--input";
+    if (argc != 5 && !input) {
+        std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n"
+                             "       screenshot_check --input INPUT LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES "
+                             "EXIT.png FRAMES\n");
+        return 2;
+    }
+    try {
+        vx::log::init();
+        vx::log::setTerminalLevel(spdlog::level::warn);
+        if (input) {
+            checkInput(argv[2], argv + 3);
+        } else {
+            checkHome(load(argv[1]), std::stoi(argv[2]));
+            checkRun(load(argv[3]), std::stoi(argv[4]));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,108 @@
+// Audio model: playback on unscaled time, pause, resume, stop, clip end, deactivation.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio.h"
+
+namespace vx {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+std::shared_ptr<const AudioClip> silence(const char* name, double seconds) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->sampleRate = 1000;
+    clip->samples.resize(static_cast<std::size_t>(seconds * clip->sampleRate));
+    return clip;
+}
+
+struct AudioTest : ::testing::Test {
+    World world;
+    AudioSource& music = world.create("music").add<AudioSource>();
+    AudioTest() { music.clip = silence("track", 2.0); }
+    void frames(int n, double dt = kFrame) {
+        for (int i = 0; i < n; ++i) world.step(dt);
+    }
+};
+
+TEST_F(AudioTest, PlaybackKeepsItsClockAtTimeScaleZero) {
+    world.setTimeScale(0);
+    music.play();
+    frames(30);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_NEAR(music.time(), 0.5, 1e-9);
+}
+
+TEST_F(AudioTest, PauseHoldsThePositionResumeGoesOnStopRewinds) {
+    music.play();
+    frames(30);
+    music.pause();
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_TRUE(music.isPaused());
+    frames(30);
+    EXPECT_NEAR(music.time(), 0.5, 1e-9);
+    music.unPause();
+    frames(30);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_NEAR(music.time(), 1.0, 1e-9);
+
+    music.stop();
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_FALSE(music.isPaused());
+    EXPECT_EQ(music.time(), 0.0);
+    music.pause();
+    music.unPause();  // neither starts a stopped source
+    frames(5);
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(music.time(), 0.0);
+}
+
+TEST_F(AudioTest, ClipEndStopsAOneShotAndWrapsALoop) {
+    music.play();
+    frames(119);
+    EXPECT_TRUE(music.isPlaying());
+    frames(1);
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(music.time(), 0.0);
+
+    music.loop = true;
+    music.play();
+    frames(150);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_NEAR(music.time(), 0.5, 1e-6);
+}
+
+TEST_F(AudioTest, DeactivatingTheObjectStopsTheSource) {
+    music.play();
+    frames(10);
+    music.gameObject().setActive(false);
+    EXPECT_FALSE(music.isPlaying());
+    music.gameObject().setActive(true);
+    frames(10);
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(music.time(), 0.0);
+}
+
+TEST_F(AudioTest, BackendSeesRestartsAndTheGlobalVolume) {
+    std::uint64_t before = music.playId();
+    music.play();
+    std::uint64_t played = music.playId();
+    EXPECT_NE(played, before);
+    music.setTime(1.5);
+    EXPECT_NE(music.playId(), played);
+    EXPECT_EQ(music.time(), 1.5);
+    music.setTime(9);  // past the end: clamped, and the source ends on its next frame
+    EXPECT_EQ(music.time(), 2.0);
+    frames(1);
+    EXPECT_FALSE(music.isPlaying());
+
+    music.volume = 0.5f;
+    Audio& audio = world.service<Audio>();
+    EXPECT_EQ(music.audibleVolume(), 0.5f);
+    audio.volume = 0;  // an advert is showing
+    EXPECT_EQ(music.audibleVolume(), 0.0f);
+    EXPECT_EQ(audio.sources(), std::vector<AudioSource*>{&music});
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,107 @@
+#include "game/content/art.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+using namespace vx::game;
+
+namespace vx {
+namespace {
+
+// Fraction of pixels that are mostly opaque: the outline of an icon, independent of its colour.
+std::vector<bool> mask(const Texture& t) {
+    std::vector<bool> m;
+    for (std::size_t i = 3; i < t.rgba.size(); i += 4) m.push_back(t.rgba[i] > 127);
+    return m;
+}
+
+double difference(const std::vector<bool>& a, const std::vector<bool>& b) {
+    if (a.size() != b.size()) return 1;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    return double(differ) / a.size();
+}
+
+TEST(Art, EveryIconHasAWellFormedPictureNamedAfterIt) {
+    for (std::string_view name : art::iconNames()) {
+        auto s = art::icon(name);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->name, name);
+        ASSERT_TRUE(s->texture);
+        EXPECT_EQ(s->texture->rgba.size(), std::size_t(s->texture->width) * s->texture->height * 4) << name;
+        auto m = mask(*s->texture);
+        double covered = double(std::count(m.begin(), m.end(), true)) / m.size();
+        EXPECT_GT(covered, 0.05) << name << " is nearly empty";
+        EXPECT_TRUE(name == "shine" || covered < 0.99 || name == "card" || name == "button") << name;
+    }
+}
+
+TEST(Art, IconsDifferInOutlineNotOnlyColour) {
+    auto names = art::iconNames();
+    std::vector<std::vector<bool>> masks;
+    for (std::string_view name : names) masks.push_back(mask(*art::icon(name)->texture));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (masks[i].size() == masks[j].size()) {
+                EXPECT_GT(difference(masks[i], masks[j]), 0.04) << names[i] << " vs " << names[j];
+            }
+}
+
+TEST(Art, PicturesAreMadeOnceAndShared) {
+    EXPECT_EQ(art::icon("m_on"), art::icon("m_on"));
+    EXPECT_EQ(art::backdrop(2), art::backdrop(2));
+    EXPECT_EQ(art::skin(3), art::skin(3));
+    EXPECT_EQ(art::icon("no such icon"), nullptr);
+    EXPECT_EQ(art::backdrop(art::backdropCount()), nullptr);
+    EXPECT_EQ(art::skin(-1), nullptr);
+    EXPECT_EQ(art::skinPicture(art::skinCount()), nullptr);
+}
+
+double distance(const Texture& a, const Texture& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c) d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+    return d / (a.rgba.size() / 4.0 * 3);
+}
+
+TEST(Art, BackdropsAndSkinsAreDistinctOpaquePictures) {
+    for (int i = 0; i < art::backdropCount(); ++i) {
+        auto a = art::backdrop(i);
+        EXPECT_GT(a->height, a->width) << "backdrops are portrait";
+        for (std::size_t p = 3; p < a->rgba.size(); p += 4) ASSERT_EQ(a->rgba[p], 255) << "backdrop " << i;
+        for (int j = 0; j < i; ++j) EXPECT_GT(distance(*a, *art::backdrop(j)), 20) << i << " vs " << j;
+    }
+    ASSERT_GE(art::skinCount(), 8);
+    std::set<std::string> names;
+    for (int i = 0; i < art::skinCount(); ++i) {
+        auto s = art::skin(i);
+        names.insert(s->name);
+        EXPECT_EQ(art::skinPicture(i)->name, std::to_string(i));
+        for (int j = 0; j < i; ++j) EXPECT_GT(distance(*s, *art::skin(j)), 20) << i << " vs " << j;
+    }
+    EXPECT_EQ(names.size(), std::size_t(art::skinCount()));
+}
+
+// The step from the last column back to the first must be no bigger than the pattern's own
+// steps between neighbouring columns, or the ball shows a seam.
+TEST(Art, SkinsWrapAroundTheBallWithoutASeam) {
+    for (int i = 0; i < art::skinCount(); ++i) {
+        const Texture& t = *art::skin(i);
+        auto columnStep = [&](int a, int b) {
+            double step = 0;
+            for (int y = 0; y < t.height; ++y)
+                for (int c = 0; c < 3; ++c)
+                    step += std::abs(int(t.rgba[(std::size_t(y) * t.width + a) * 4 + c]) -
+                                     int(t.rgba[(std::size_t(y) * t.width + b) * 4 + c]));
+            return step;
+        };
+        double largest = 0;
+        for (int x = 1; x < t.width; ++x) largest = std::max(largest, columnStep(x - 1, x));
+        EXPECT_LE(columnStep(t.width - 1, 0), largest * 1.05 + t.height) << "skin " << i;
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,179 @@
+// What the flow's scripts cannot see: the escaping of the contact mail's subject, the gem
+// counter's frame, the safe area, the dial hand, the fades, the skin and the store across launches.
+#include <cstdlib>
+#include <filesystem>
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "game/ads/ads_manager.h"
+#include "game/flow/countdowntimer.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/setting_screen_control.h"
+#include "game/flow/splash_screen_manager.h"
+#include "game/flow/tostscript.h"
+#include "engine/core/screen.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "support/test_game.h"
+
+using namespace vx::game;
+
+namespace {
+
+TEST(MyEscapeURL, EscapesUnsafeBytesInLowerCaseHexAndSpacesAsPercentTwenty) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"Velorix  V1.2", "Velorix%20%20V1.2"},
+        {"A+B", "A%2bB"},  // a plus of the text stays a plus, never a space
+        {"a@b&c;d:e<f>g=h?i", "a%40b%26c%3bd%3ae%3cf%3eg%3dh%3fi"},
+        {"\"'/\\!#%$,", "%22%27%2f%5c%21%23%25%24%2c"},
+        {"{}|^[]`", "%7b%7d%7c%5e%5b%5d%60"},
+        {"tab\there\n", "tab%09here%0a"},
+        {"caf\xc3\xa9", "caf%c3%a9"},  // UTF-8 bytes one by one
+        {"keep-_.~*()09AZaz", "keep-_.~*()09AZaz"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SettingScreenControl::MyEscapeURL(c.text), c.escaped) << c.text;
+}
+
+TEST(GemCounter, ItsFrameIsEightyUnitsWiderThanTheNumber) {
+    TestGame game;
+    game.frames(1);
+    GameManager& manager = *GameManager::inst.get();
+    vx::Text& count = *manager.gemestext.get();
+    auto& frame = *count.transform().parent()->gameObject().get<vx::RectTransform>();
+    for (int gems : {0, 7, 40, 123456}) {
+        game.run("set gems " + std::to_string(gems));
+        EXPECT_EQ(count.text, std::to_string(gems));
+        EXPECT_FLOAT_EQ(frame.localSize().x, count.preferredWidth() + 80) << gems;
+    }
+}
+
+TEST(SafeArea, TheMainCanvasFollowsTheSafeAreaWhenItChanges) {
+    TestGame game;
+    game.frames(1);
+    auto& canvas = *GameManager::inst.get()->maincanvas.get()->get<vx::RectTransform>();
+    EXPECT_EQ(canvas.anchorMin, glm::vec2(0.0f));
+    EXPECT_EQ(canvas.anchorMax, glm::vec2(1.0f));
+
+    // A notch of 96 pixels at the top and rounded corners of 48 at the bottom.
+    game.world().service<vx::Screen>().safeArea = {0, 48, 1080, 1920 - 96 - 48};
+    game.frames(1);
+    EXPECT_FLOAT_EQ(canvas.anchorMin.y, 48.0f / 1920);
+    EXPECT_FLOAT_EQ(canvas.anchorMax.y, (1920.0f - 96) / 1920);
+    EXPECT_FLOAT_EQ(canvas.anchorMax.x, 1.0f);
+    EXPECT_EQ(game.dump()["log"].back(),
+              "[debug] New safe area applied to MainCanvas: x=0, y=48, w=1080, h=1776 on full extents w=1080, h=1920");
+}
+
+float dialAngle(const Countdowntimer& countdown) {
+    return glm::degrees(glm::eulerAngles(countdown.timeline.get()->transform().rotation()).z);
+}
+
+TEST(Countdown, TheHandTurnsSixtyDegreesClockwisePerTickAndRestsOnTheLast) {
+    TestGame game;
+    game.reachHome();
+    game.run("set gems 40\nclick StartButton\nset score 15\ntouch mismatch");
+    Countdowntimer& countdown = *Countdowntimer::inst.get();
+    const float expected[] = {-60, -120, 180, 120, 60, 0};  // -180 .. -360 read back in (-180, 180]
+    for (float angle : expected) {
+        int before = countdown.timeleft;
+        while (countdown.timeleft == before) game.frames(1);
+        EXPECT_NEAR(dialAngle(countdown), angle, 1e-3) << "at " << countdown.timeleft;
+    }
+    glm::quat full = countdown.timeline.get()->transform().rotation();
+    while (countdown.timeleft > 0) game.frames(1);
+    EXPECT_EQ(countdown.timeline.get()->transform().rotation(), full) << "the tick to 0 leaves the hand";
+}
+
+TEST(Fades, TheToastHoldsForASecondThenFadesByFivePercentEveryTwentiethOfASecond) {
+    TestGame game;
+    game.reachHome();
+    game.run("call GameManager.Instantiate_Tost");
+    game.frames(1);  // the toast's first frame starts its clock
+    auto& group = *Tostscript::Instance.get()->gameObject().get<vx::CanvasGroup>();
+    game.wait(0.98);
+    EXPECT_FLOAT_EQ(group.alpha, 1.0f);
+    game.wait(0.04);
+    EXPECT_FLOAT_EQ(group.alpha, 0.95f);
+    game.wait(0.5);
+    EXPECT_NEAR(group.alpha, 0.45f, 1e-5);
+}
+
+TEST(Fades, TheSplashFadesFromSixSecondsInStepsOfSixPercent) {
+    TestGame game;
+    game.run("ads interstitial fill off");
+    game.frames(1);
+    vx::GameObject& splash = SplashScreenManager::inst.get()->gameObject();
+    auto& group = *splash.get<vx::CanvasGroup>();
+    game.wait(5.98);
+    EXPECT_FLOAT_EQ(group.alpha, 1.0f);
+    game.wait(0.04);
+    EXPECT_FLOAT_EQ(group.alpha, 0.94f);
+    game.wait(0.8);
+    EXPECT_LE(group.alpha, 0.0f) << "the 17th step, at 6.8 s";
+    EXPECT_TRUE(splash.activeSelf());
+}
+
+vx::HeadlessOptions onStore(const std::filesystem::path& file) {
+    vx::HeadlessOptions options;
+    options.prefsFile = file;
+    return options;
+}
+
+std::filesystem::path freshStore() {
+    const char* root = std::getenv("VX_TEST_TMP");
+    auto dir = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "flow" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir / "prefs.sqlite";
+}
+
+const std::shared_ptr<const vx::Texture>& ballTexture() {
+    auto* ball = GameManager::inst.get()->player.get();
+    return ball->get<vx::MeshRenderer>()->drawnMaterial()->mainTexture;
+}
+
+TEST(Relaunch, BalanceHighScoreAndSkinSurviveAndTheFirstLaunchSetUpRunsOnce) {
+    const auto file = freshStore();
+    {
+        TestGame game(onStore(file));
+        game.reachHome();
+        game.run("set gems 52\nclick StartButton\nset score 9\ntouch mismatch\npref str SelectedBall 2");
+    }
+    TestGame game(onStore(file));
+    game.frames(1);
+    game.run(R"(
+        expect gems == 52
+        expect prefs.HighScore == 9
+        expect prefs.SelectedBall == "2"
+        expect texts.Canvas/MainCanvas/GemCounter/GemCount == "52"
+    )");
+    EXPECT_EQ(ballTexture(), GameManager::inst.get()->texturelist.at(2));
+}
+
+TEST(Skin, ASelectedBallThatIsNoSkinShowsSkinZero) {
+    for (const char* stored : {"", "x", "-1", "2x", "999"}) {
+        TestGame game;
+        game.run(std::string("pref int FristTimeOpen 1\npref str SelectedBall ") + stored);
+        game.frames(1);
+        EXPECT_EQ(ballTexture(), GameManager::inst.get()->texturelist.at(0)) << stored;
+    }
+}
+
+TEST(AdsManager, ASecondManagerRemovesItselfAndTheFirstStaysRegistered) {
+    TestGame game;
+    AdsManager* first = AdsManager::inst.get();
+    vx::GameObject& extra = game.world().create("SecondAds");
+    extra.add<AdsManager>();
+    game.frames(1);
+    EXPECT_EQ(AdsManager::inst.get(), first);
+    EXPECT_EQ(game.world().findNamed("SecondAds"), nullptr);
+}
+
+}  // namespace
