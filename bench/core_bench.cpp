@@ -12,7 +12,7 @@ class Spinner : public Component {
 public:
     void Tick() { ++ticks; }
     const Operations& operations() const override {
-        static const Operations ops = operationsOf<Spinner>({{"Tick", &Spinner::Tick}});
+        static const Operations ops = operationsOf<Spinner>({VX_OPERATION(Tick)});
         return ops;
     }
     int ticks = 0;

@@ -1,5 +1,6 @@
 #include "engine/core/handle.h"
 
+#include <filesystem>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -53,6 +54,8 @@ Tracked* Tracked::lookup(SlotRef ref) {
     return s.generation == ref.generation ? s.target : nullptr;
 }
 
-void logMissing(std::string_view what) { spdlog::warn("missing instance: {} skipped", what); }
+void logMissing(std::string_view what, const char* file, int line) {
+    spdlog::warn("missing {}: skipped ({}:{})", what, std::filesystem::path(file).filename().string(), line);
+}
 
 }  // namespace vx

@@ -28,8 +28,16 @@ private:
     SlotRef slot_;
 };
 
-// Logs that a call went through a missing handle; the call itself is dropped.
-void logMissing(std::string_view what);
+// Logs that a call went through a missing handle, naming what was missing (by default the
+// handle's type) and the line that asked for it; the call itself is dropped.
+void logMissing(std::string_view what, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+// A handle's type as log lines name it: a component's own type name, else "object".
+template <class T>
+constexpr std::string_view handleLabel() {
+    if constexpr (requires { T::kTypeName; }) return T::kTypeName;
+    else return "object";
+}
 
 template <class T>
 class Handle {
@@ -39,10 +47,12 @@ public:
         if (target) ref_ = target->slot();
     }
     T* get() const { return static_cast<T*>(Tracked::lookup(ref_)); }
-    // Same as get(), and writes a log line naming the use when the target is gone.
-    T* need(std::string_view what) const {
+    // Same as get(), and writes a log line naming the caller's file and line when the target is
+    // gone (and what was missing, when the handle's type alone does not say).
+    T* need(std::string_view what = handleLabel<T>(), const char* file = __builtin_FILE(),
+            int line = __builtin_LINE()) const {
         T* target = get();
-        if (!target) logMissing(what);
+        if (!target) logMissing(what, file, line);
         return target;
     }
     explicit operator bool() const { return get() != nullptr; }

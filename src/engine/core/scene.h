@@ -144,11 +144,16 @@ Operations operationsOf(std::initializer_list<std::pair<std::string_view, void (
     return ops;
 }
 
-// Gives a component its type name, used by the console and in log lines.
+// Gives a component its type name, used by the console and in log lines, and names its own type
+// Self for the operation table.
 #define VX_COMPONENT(Type)                                              \
 public:                                                                 \
+    using Self = Type;                                                  \
     static constexpr std::string_view kTypeName = #Type;                \
     std::string_view typeName() const override { return kTypeName; }
+
+// One row of a component's operation table: the operation's name is its member's name.
+#define VX_OPERATION(member) {#member, &Self::member}
 
 using RoutineId = std::uint64_t;
 

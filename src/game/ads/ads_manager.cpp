@@ -14,13 +14,13 @@ namespace vx::game {
 
 const vx::Operations& AdsManager::operations() const {
     static const vx::Operations ops = [] {
-        vx::Operations list = vx::operationsOf<AdsManager>({
-            {"LoadBannerAd", &AdsManager::LoadBannerAd},
-            {"ShowBanner", &AdsManager::ShowBanner},
-            {"HideBanner", &AdsManager::HideBanner},
-            {"loadInterstitial", &AdsManager::loadInterstitial},
-            {"HandleRewardVideoClosed", &AdsManager::HandleRewardVideoClosed},
-            {"closed_running_reward_ad", &AdsManager::closed_running_reward_ad},
+        vx::Operations list = vx::operationsOf<Self>({
+            VX_OPERATION(LoadBannerAd),
+            VX_OPERATION(ShowBanner),
+            VX_OPERATION(HideBanner),
+            VX_OPERATION(loadInterstitial),
+            VX_OPERATION(HandleRewardVideoClosed),
+            VX_OPERATION(closed_running_reward_ad),
         });
         list.push_back({"loadRewardVideo", [](vx::Component& c) { static_cast<AdsManager&>(c).loadRewardVideo(); }});
         return list;
@@ -76,8 +76,8 @@ void AdsManager::subscribe() {
 
 void AdsManager::start() {
     world().service<vx::TargetFrameRate>().fps = targetFrameRate;
-    if (auto* game = GameManager::inst.need("GameManager.inst"))
-        if (auto* splash = game->splashScreen.need("GameManager.splashScreen")) splash->setActive(true);
+    if (auto* game = GameManager::inst.need())
+        if (auto* splash = game->splashScreen.need()) splash->setActive(true);
     vx::log::setDebugOutput(false);
 }
 
@@ -123,7 +123,7 @@ bool AdsManager::ShowInterstitial(const std::string& interstitialType) {
 }
 
 void AdsManager::Interstitial_OnAdLoaded() {
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     auto* splash = game ? game->splashScreen.get() : nullptr;
     if (splash && splash->activeInHierarchy()) ShowInterstitial("splashscreen");
 }
@@ -136,9 +136,9 @@ void AdsManager::Interstitial_OnAdClosed() {
 
 void AdsManager::NextScreen() {
     if (interstitalType == "Retry")
-        if (auto* game = GameManager::inst.need("GameManager.inst")) game->Game_Restart();
+        if (auto* game = GameManager::inst.need()) game->Game_Restart();
     if (interstitalType == "splashscreen")
-        if (auto* splash = SplashScreenManager::inst.need("SplashScreenManager.inst"))
+        if (auto* splash = SplashScreenManager::inst.need())
             splash->gameObject().setActive(false);
 }
 
@@ -170,15 +170,15 @@ void AdsManager::RewardVideo_OnAdRewarded() {
 
 void AdsManager::Next_screen_after_rewardvideo() {
     if (rewardType == "continuescreen")
-        if (auto* game = GameManager::inst.need("GameManager.inst")) game->Continue_Play_Start();
+        if (auto* game = GameManager::inst.need()) game->Continue_Play_Start();
     if (rewardType == "earngemes") {
-        if (auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+        if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
             counters->setGemes(counters->Gemes() + 10);
-        if (auto* game = GameManager::inst.need("GameManager.inst")) game->Instantiate_Tost();
-        if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show("REWARD!\n+10 Gems Added");
+        if (auto* game = GameManager::inst.need()) game->Instantiate_Tost();
+        if (auto* toast = Tostscript::Instance.need()) toast->Show("REWARD!\n+10 Gems Added");
     }
     if (rewardType == "Ballskinbuy")
-        if (auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst")) shop->Unlockskin();
+        if (auto* shop = ShopScreenManager::inst.need()) shop->Unlockskin();
 }
 
 void AdsManager::HandleRewardVideoClosed() {
@@ -189,7 +189,7 @@ void AdsManager::HandleRewardVideoClosed() {
 
 void AdsManager::closed_running_reward_ad() {
     if (rewardType == "continuescreen")
-        if (auto* game = GameManager::inst.need("GameManager.inst")) game->EndPanelActivation();
+        if (auto* game = GameManager::inst.need()) game->EndPanelActivation();
 }
 
 void AdsManager::setVolume(float volume) { world().service<vx::Audio>().volume = volume; }

@@ -9,10 +9,10 @@
 namespace vx::game {
 
 const vx::Operations& AudioManager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<AudioManager>({
-        {"PlayBackgroundMusic", &AudioManager::PlayBackgroundMusic},
-        {"ScoreSound", &AudioManager::ScoreSound},
-        {"DeathSound", &AudioManager::DeathSound},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(PlayBackgroundMusic),
+        VX_OPERATION(ScoreSound),
+        VX_OPERATION(DeathSound),
     });
     return ops;
 }
@@ -26,12 +26,12 @@ void AudioManager::PlayBackgroundMusic() {
 
 void AudioManager::ScoreSound() {
     if (!soundIsOn) return;
-    if (auto* source = scoreSound.need("AudioManager.scoreSound")) source->play();
+    if (auto* source = scoreSound.need()) source->play();
 }
 
 void AudioManager::DeathSound() {
     if (!soundIsOn) return;
-    if (auto* source = deathSound.need("AudioManager.deathSound")) source->play();
+    if (auto* source = deathSound.need()) source->play();
 }
 
 bool AudioManager::musicHeld() const {
@@ -57,7 +57,7 @@ vx::Routine AudioManager::Backgroundmusic_playing_sequencely() {
     int i = world().random().range(0, n);
     while (i <= n) {
         if (i == n) i = 0;
-        vx::AudioSource* music = backgroundMusic1.need("AudioManager.backgroundMusic1");
+        vx::AudioSource* music = backgroundMusic1.need();
         if (!music) co_return;
         music->clip = Backgroungmusic[static_cast<std::size_t>(list[static_cast<std::size_t>(i)])];
         music->play();

@@ -10,10 +10,10 @@
 namespace vx::game {
 
 const vx::Operations& Countdowntimer::operations() const {
-    static const vx::Operations ops = vx::operationsOf<Countdowntimer>({
-        {"startcountdown", &Countdowntimer::startcountdown},
-        {"stopcountdown", &Countdowntimer::stopcountdown},
-        {"Countdown", &Countdowntimer::Countdown},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(startcountdown),
+        VX_OPERATION(stopcountdown),
+        VX_OPERATION(Countdown),
     });
     return ops;
 }
@@ -26,9 +26,9 @@ void Countdowntimer::stopcountdown() { cancelInvoke("Countdown"); }
 
 void Countdowntimer::Countdown() {
     --timeleft;
-    if (auto* text = countdowntext.need("Countdowntimer.countdowntext")) text->text = std::to_string(timeleft);
+    if (auto* text = countdowntext.need()) text->text = std::to_string(timeleft);
     if (timeleft != 0)
-        if (auto* hand = timeline.need("Countdowntimer.timeline"))
+        if (auto* hand = timeline.need())
             hand->transform().setRotation(glm::quat(glm::radians(glm::vec3(0, 0, anglemultiplier * -60))));
     ++anglemultiplier;
 }
@@ -36,7 +36,7 @@ void Countdowntimer::Countdown() {
 void Countdowntimer::update() {
     if (timeleft > 0) return;
     cancelInvoke("Countdown");
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->EndPanelActivation();
+    if (auto* game = GameManager::inst.need()) game->EndPanelActivation();
 }
 
 }  // namespace vx::game

@@ -9,9 +9,9 @@
 namespace vx::game {
 
 const vx::Operations& ExitHandler::operations() const {
-    static const vx::Operations ops = vx::operationsOf<ExitHandler>({
-        {"ExitYes", &ExitHandler::ExitYes},
-        {"ExitNo", &ExitHandler::ExitNo},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(ExitYes),
+        VX_OPERATION(ExitNo),
     });
     return ops;
 }
@@ -19,8 +19,8 @@ const vx::Operations& ExitHandler::operations() const {
 namespace {
 
 vx::AudioSource* music() {
-    auto* audio = AudioManager::inst.need("AudioManager.inst");
-    return audio ? audio->backgroundMusic1.need("AudioManager.backgroundMusic1") : nullptr;
+    auto* audio = AudioManager::inst.need();
+    return audio ? audio->backgroundMusic1.need() : nullptr;
 }
 
 void destroyDialog(GameManager& game) {
@@ -30,7 +30,7 @@ void destroyDialog(GameManager& game) {
 }  // namespace
 
 void ExitHandler::onEnable() {
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     if (game && game->gamepanel)
         if (auto* source = music()) source->pause();
 }
@@ -38,13 +38,13 @@ void ExitHandler::onEnable() {
 void ExitHandler::start() {
     if (transform().childCount() > 0 && transform().child(0)->childCount() > 0)
         titletext = transform().child(0)->child(0)->gameObject().get<vx::Text>();
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     if (!game || (!game->gamepanel && !game->continuepanel)) return;
-    if (auto* title = titletext.need("ExitHandler.titletext")) title->text = gohometext;
+    if (auto* title = titletext.need()) title->text = gohometext;
 }
 
 void ExitHandler::ExitYes() {
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     if (!game) return;
     if (!game->gamepanel && !game->continuepanel) {
         flow::osOf(world()).quit();
@@ -56,7 +56,7 @@ void ExitHandler::ExitYes() {
 }
 
 void ExitHandler::ExitNo() {
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     if (!game) return;
     if (!game->gamepanel) {
         world().setTimeScale(1);
@@ -65,7 +65,7 @@ void ExitHandler::ExitNo() {
     }
     if (!game->runIsPausedByPlayer()) {
         world().setTimeScale(1);
-        if (auto* fog = game->Fog.need("GameManager.Fog")) fog->setActive(true);
+        if (auto* fog = game->Fog.need()) fog->setActive(true);
         if (!game->continuepanel)
             if (auto* source = music(); source && source->clip) source->unPause();
     }

@@ -26,67 +26,67 @@ namespace {
 
 // What the system says of a request it took (a share copied to the clipboard) shows as a toast.
 void showFeedback(std::string_view message) {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) {
+    if (auto* game = GameManager::inst.need()) {
         game->Instantiate_Tost();
-        if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show(std::string(message));
+        if (auto* toast = Tostscript::Instance.need()) toast->Show(std::string(message));
     }
 }
 
 void pauseMusic() {
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
-        if (auto* music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1")) music->pause();
+    if (auto* audio = AudioManager::inst.need())
+        if (auto* music = audio->backgroundMusic1.need()) music->pause();
 }
 
 void resumeMusic() {
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
-        if (auto* music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1")) music->unPause();
+    if (auto* audio = AudioManager::inst.need())
+        if (auto* music = audio->backgroundMusic1.need()) music->unPause();
 }
 
 void stopMusicSequence() {
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->stopAllRoutines();
+    if (auto* audio = AudioManager::inst.need()) audio->stopAllRoutines();
 }
 
 void sweepSpawned() {
-    if (auto* spawner = Spawner::inst.need("Spawner.inst")) spawner->Destroy_All_Clone_at_gameover();
+    if (auto* spawner = Spawner::inst.need()) spawner->Destroy_All_Clone_at_gameover();
 }
 
 void spawnWave() {
-    if (auto* spawner = Spawner::inst.need("Spawner.inst")) spawner->Spawn();
+    if (auto* spawner = Spawner::inst.need()) spawner->Spawn();
 }
 
 Score_Gemes_Increment_Manager* counters() {
-    return Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+    return Score_Gemes_Increment_Manager::Inst.need();
 }
 
 }  // namespace
 
 const vx::Operations& GameManager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<GameManager>({
-        {"Instantiate_Homescreen", &GameManager::Instantiate_Homescreen},
-        {"Instantiate_Gamescreen", &GameManager::Instantiate_Gamescreen},
-        {"Instantiate_ContinueScreen", &GameManager::Instantiate_ContinueScreen},
-        {"Instantiate_Gameoverscreen", &GameManager::Instantiate_Gameoverscreen},
-        {"Instantiate_Tost", &GameManager::Instantiate_Tost},
-        {"MoreGamesBtn", &GameManager::MoreGamesBtn},
-        {"Setting_Button", &GameManager::Setting_Button},
-        {"StartButton", &GameManager::StartButton},
-        {"RestartButton", &GameManager::RestartButton},
-        {"Game_Restart", &GameManager::Game_Restart},
-        {"Home_Button", &GameManager::Home_Button},
-        {"StartPanelActivation", &GameManager::StartPanelActivation},
-        {"ShopBackButton", &GameManager::ShopBackButton},
-        {"Shop_btn", &GameManager::Shop_btn},
-        {"Continuepanelactivation", &GameManager::Continuepanelactivation},
-        {"Continue_Play_Start", &GameManager::Continue_Play_Start},
-        {"Continue_with_gemes_button", &GameManager::Continue_with_gemes_button},
-        {"Continue_with_video_button", &GameManager::Continue_with_video_button},
-        {"No_thax_button", &GameManager::No_thax_button},
-        {"EndPanelActivation", &GameManager::EndPanelActivation},
-        {"GameStartAudioCheck", &GameManager::GameStartAudioCheck},
-        {"SetGemesTextWidth", &GameManager::SetGemesTextWidth},
-        {"Share_Btn", &GameManager::Share_Btn},
-        {"RateUs_Btn", &GameManager::RateUs_Btn},
-        {"Pause_game", &GameManager::Pause_game},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(Instantiate_Homescreen),
+        VX_OPERATION(Instantiate_Gamescreen),
+        VX_OPERATION(Instantiate_ContinueScreen),
+        VX_OPERATION(Instantiate_Gameoverscreen),
+        VX_OPERATION(Instantiate_Tost),
+        VX_OPERATION(MoreGamesBtn),
+        VX_OPERATION(Setting_Button),
+        VX_OPERATION(StartButton),
+        VX_OPERATION(RestartButton),
+        VX_OPERATION(Game_Restart),
+        VX_OPERATION(Home_Button),
+        VX_OPERATION(StartPanelActivation),
+        VX_OPERATION(ShopBackButton),
+        VX_OPERATION(Shop_btn),
+        VX_OPERATION(Continuepanelactivation),
+        VX_OPERATION(Continue_Play_Start),
+        VX_OPERATION(Continue_with_gemes_button),
+        VX_OPERATION(Continue_with_video_button),
+        VX_OPERATION(No_thax_button),
+        VX_OPERATION(EndPanelActivation),
+        VX_OPERATION(GameStartAudioCheck),
+        VX_OPERATION(SetGemesTextWidth),
+        VX_OPERATION(Share_Btn),
+        VX_OPERATION(RateUs_Btn),
+        VX_OPERATION(Pause_game),
     });
     return ops;
 }
@@ -101,7 +101,7 @@ void GameManager::awake() {
             "What an awesome trading game!\nVery funny, exciting, and challenging!\nCheck it Out #Velorix\n\n"
             "Android :\n" +
             android_link + "\n\nIOS :\n" + ios_link;
-    if (auto* text = gemestext.need("GameManager.gemestext"))
+    if (auto* text = gemestext.need())
         if (auto* gems = counters()) text->text = std::to_string(gems->Gemes());
 }
 
@@ -148,7 +148,7 @@ void GameManager::handleBackKey() {
         }
         world().destroy(*exitpanel.get());
     } else if (shopscreenpanel) {
-        if (auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst")) shop->Back_btn();
+        if (auto* shop = ShopScreenManager::inst.need()) shop->Back_btn();
     } else {
         world().setTimeScale(0);
         if (auto* dialog = createScreen(exitScreen, "GameManager.exitScreen")) exitpanel = dialog;
@@ -163,7 +163,7 @@ vx::GameObject* GameManager::createScreen(const vx::Template* recipe, std::strin
         vx::logMissing(what);
         return nullptr;
     }
-    auto* parent = screenParent.need("GameManager.screenParent");
+    auto* parent = screenParent.need();
     return &world().instantiate(*recipe, parent ? &parent->transform() : nullptr);
 }
 
@@ -197,7 +197,7 @@ void GameManager::StartButton() {
     shuffleMusic();
     world().setTimeScale(1);
     setBackgroundParticle(true);
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->PlayBackgroundMusic();
+    if (auto* audio = AudioManager::inst.need()) audio->PlayBackgroundMusic();
     setSpawnerEnabled(true);
     if (auto* gems = counters()) gems->score = 0;
     spawnWave();
@@ -206,7 +206,7 @@ void GameManager::StartButton() {
 }
 
 void GameManager::Game_Restart_And_Home_Button_Event() {
-    if (auto* spawn = Spawner::inst.need("Spawner.inst")) {
+    if (auto* spawn = Spawner::inst.need()) {
         spawn->first_gemes_spawn = 1;
         spawn->timeBetweenSpawns = 2.2f;
     }
@@ -228,7 +228,7 @@ void GameManager::Home_Button() {
     }
     Game_Restart_And_Home_Button_Event();
     setBackgroundParticle(false);
-    if (auto* spawn = Spawner::inst.need("Spawner.inst")) {
+    if (auto* spawn = Spawner::inst.need()) {
         spawn->Destroy_All_Clone_at_gameover();
         spawn->cancelrunninginvok();
     }
@@ -281,7 +281,7 @@ void GameManager::Continuepanelshow() {
     Instantiate_ContinueScreen();
     setFog(false);
     pauseMusic();
-    if (auto* countdown = Countdowntimer::inst.need("Countdowntimer.inst")) countdown->startcountdown();
+    if (auto* countdown = Countdowntimer::inst.need()) countdown->startcountdown();
 }
 
 void GameManager::Continue_with_gemes_button() {
@@ -298,14 +298,14 @@ void GameManager::Continue_with_gemes_button() {
 
 void GameManager::Continue_with_video_button() {
     sweepSpawned();
-    auto* ads = AdsManager::inst.need("AdsManager.inst");
+    auto* ads = AdsManager::inst.need();
     if (!ads || !ads->showRewardVideo("continuescreen")) {
         showToast("Fatching your video!\nTry after few seconds...");
         return;
     }
     // The game keeps running under the video, so the offer must not run out while it plays:
     // the video's reward or its early close decides instead.
-    if (auto* countdown = Countdowntimer::inst.need("Countdowntimer.inst")) countdown->stopcountdown();
+    if (auto* countdown = Countdowntimer::inst.need()) countdown->stopcountdown();
 }
 
 void GameManager::No_thax_button() { EndPanelActivation(); }
@@ -325,8 +325,8 @@ void GameManager::EndPanelActivation() {
     setBackgroundParticle(false);
     Instantiate_Gameoverscreen();
     setFog(false);
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) {
-        if (auto* music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1")) music->stop();
+    if (auto* audio = AudioManager::inst.need()) {
+        if (auto* music = audio->backgroundMusic1.need()) music->stop();
         audio->stopAllRoutines();
     }
     if (auto* screen = endPanel.get())
@@ -336,7 +336,7 @@ void GameManager::EndPanelActivation() {
 void GameManager::RestartButton() {
     sweepSpawned();
     if (world().random().range(0, 2) == 1) {
-        auto* ads = AdsManager::inst.need("AdsManager.inst");
+        auto* ads = AdsManager::inst.need();
         if (ads && ads->ShowInterstitial("Retry")) return;
         spdlog::debug("notloaded");
     }
@@ -351,7 +351,7 @@ void GameManager::Game_Restart() {
     setFog(true);
     setScoreText();
     shuffleMusic();
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->PlayBackgroundMusic();
+    if (auto* audio = AudioManager::inst.need()) audio->PlayBackgroundMusic();
 }
 
 void GameManager::Pause_game() { world().setTimeScale(0); }
@@ -359,7 +359,7 @@ void GameManager::Pause_game() { world().setTimeScale(0); }
 // ---- settings, gem counter, sharing ----
 
 void GameManager::GameStartAudioCheck() {
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
+    if (auto* audio = AudioManager::inst.need())
         audio->soundIsOn = flow::soundSettingIsOn(world());
 }
 
@@ -373,13 +373,13 @@ void GameManager::applySelectedSkin() {
         spdlog::error("selected ball '{}' is not a skin; showing skin 0", stored);
         index = 0;
     }
-    auto* ball = player.need("GameManager.player");
+    auto* ball = player.need();
     auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
     if (renderer) renderer->material().mainTexture = texturelist[index];
 }
 
 void GameManager::SetGemesTextWidth() {
-    if (auto* text = gemestext.need("GameManager.gemestext")) Containt_Size_Fitter(*text);
+    if (auto* text = gemestext.need()) Containt_Size_Fitter(*text);
 }
 
 void GameManager::Containt_Size_Fitter(vx::Text& text) {
@@ -403,7 +403,7 @@ void GameManager::RateUs_Btn() { flow::osOf(world()).openUrl(android_link); }
 
 void GameManager::showToast(const std::string& text) {
     Instantiate_Tost();
-    if (auto* toastScript = Tostscript::Instance.need("Tostscript.Instance")) toastScript->Show(text);
+    if (auto* toastScript = Tostscript::Instance.need()) toastScript->Show(text);
 }
 
 PlayerManager* GameManager::playerManager() const {
@@ -413,32 +413,32 @@ PlayerManager* GameManager::playerManager() const {
 }
 
 void GameManager::setFog(bool on) {
-    if (auto* fog = Fog.need("GameManager.Fog")) fog->setActive(on);
+    if (auto* fog = Fog.need()) fog->setActive(on);
 }
 
 void GameManager::setBackgroundParticle(bool on) {
-    if (auto* particles = backgroundParticle.need("GameManager.backgroundParticle")) particles->setActive(on);
+    if (auto* particles = backgroundParticle.need()) particles->setActive(on);
 }
 
 void GameManager::setSpawnerEnabled(bool enabled) {
-    if (auto* spawn = Spawner::inst.need("Spawner.inst")) spawn->setEnabled(enabled);
+    if (auto* spawn = Spawner::inst.need()) spawn->setEnabled(enabled);
 }
 
 void GameManager::moveMainCanvasChild(int from, int to) {
-    auto* canvas = maincanvas.need("GameManager.maincanvas");
+    auto* canvas = maincanvas.need();
     if (!canvas || from >= canvas->transform().childCount()) return;
     canvas->transform().child(from)->setSiblingIndex(to);
 }
 
 void GameManager::shuffleMusic() {
-    auto* audio = AudioManager::inst.need("AudioManager.inst");
-    auto* spawn = Spawner::inst.need("Spawner.inst");
+    auto* audio = AudioManager::inst.need();
+    auto* spawn = Spawner::inst.need();
     if (audio && spawn) audio->list = spawn->GenerateRandom(0, static_cast<int>(audio->Backgroungmusic.size()));
 }
 
 void GameManager::setScoreText() {
     auto* screen = world().findObjectOfType<GamePlayScreenManager>();
-    auto* text = screen ? screen->scoretext.need("GamePlayScreenManager.scoretext") : nullptr;
+    auto* text = screen ? screen->scoretext.need() : nullptr;
     auto* gems = counters();
     if (text && gems) text->text = std::to_string(gems->score);
 }

@@ -10,43 +10,43 @@
 namespace vx::game {
 
 const vx::Operations& GameOverScreenControl::operations() const {
-    static const vx::Operations ops = vx::operationsOf<GameOverScreenControl>({
-        {"HighScoreCheck", &GameOverScreenControl::HighScoreCheck},
-        {"Share_Btn", &GameOverScreenControl::Share_Btn},
-        {"Restart_Button", &GameOverScreenControl::Restart_Button},
-        {"Home_btn", &GameOverScreenControl::Home_btn},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(HighScoreCheck),
+        VX_OPERATION(Share_Btn),
+        VX_OPERATION(Restart_Button),
+        VX_OPERATION(Home_btn),
     });
     return ops;
 }
 
 void GameOverScreenControl::HighScoreCheck() {
-    auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+    auto* counters = Score_Gemes_Increment_Manager::Inst.need();
     if (!counters) return;
     vx::Prefs& prefs = flow::prefsOf(world());
     if (counters->score > prefs.getInt(kHighScoreKey, 0)) prefs.setInt(kHighScoreKey, counters->score);
-    if (auto* text = highscoretext.need("GameOverScreenControl.highscoretext"))
+    if (auto* text = highscoretext.need())
         text->text = std::to_string(prefs.getInt(kHighScoreKey, 0));
 }
 
 void GameOverScreenControl::start() {
     if (transform().childCount() > 2) currentlevelgemes = transform().child(2)->gameObject().get<vx::Text>();
-    auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+    auto* counters = Score_Gemes_Increment_Manager::Inst.need();
     if (!counters) return;
-    if (auto* text = scoretext.need("GameOverScreenControl.scoretext")) text->text = std::to_string(counters->score);
-    if (auto* text = currentlevelgemes.need("GameOverScreenControl.currentlevelgemes"))
+    if (auto* text = scoretext.need()) text->text = std::to_string(counters->score);
+    if (auto* text = currentlevelgemes.need())
         text->text = "+" + std::to_string(counters->currentlevelgemes);
 }
 
 void GameOverScreenControl::Share_Btn() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Share_Btn();
+    if (auto* game = GameManager::inst.need()) game->Share_Btn();
 }
 
 void GameOverScreenControl::Restart_Button() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->RestartButton();
+    if (auto* game = GameManager::inst.need()) game->RestartButton();
 }
 
 void GameOverScreenControl::Home_btn() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Home_Button();
+    if (auto* game = GameManager::inst.need()) game->Home_Button();
 }
 
 }  // namespace vx::game

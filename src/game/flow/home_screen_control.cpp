@@ -10,35 +10,35 @@
 namespace vx::game {
 
 const vx::Operations& HomeScreenControl::operations() const {
-    static const vx::Operations ops = vx::operationsOf<HomeScreenControl>({
-        {"StartButton", &HomeScreenControl::StartButton},
-        {"Shop_Button", &HomeScreenControl::Shop_Button},
-        {"Setting_Button", &HomeScreenControl::Setting_Button},
-        {"Earn_jame_btn", &HomeScreenControl::Earn_jame_btn},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(StartButton),
+        VX_OPERATION(Shop_Button),
+        VX_OPERATION(Setting_Button),
+        VX_OPERATION(Earn_jame_btn),
     });
     return ops;
 }
 
 void HomeScreenControl::start() {
-    if (auto* text = highscoretext.need("HomeScreenControl.highscoretext"))
+    if (auto* text = highscoretext.need())
         text->text = std::to_string(flow::prefsOf(world()).getInt(GameOverScreenControl::kHighScoreKey, 0));
 }
 
 void HomeScreenControl::StartButton() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->StartButton();
+    if (auto* game = GameManager::inst.need()) game->StartButton();
     world().destroy(gameObject());
 }
 
 void HomeScreenControl::Shop_Button() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Shop_btn();
+    if (auto* game = GameManager::inst.need()) game->Shop_btn();
 }
 
 void HomeScreenControl::Setting_Button() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Setting_Button();
+    if (auto* game = GameManager::inst.need()) game->Setting_Button();
 }
 
 void HomeScreenControl::Earn_jame_btn() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->MoreGamesBtn();
+    if (auto* game = GameManager::inst.need()) game->MoreGamesBtn();
 }
 
 }  // namespace vx::game

@@ -25,7 +25,7 @@ void SafeAreaRectTransform::ApplySafeArea(glm::vec4 r) {
     LastSafeArea = r;
     const vx::Screen& screen = world().service<vx::Screen>();
     glm::vec2 size(screen.width, screen.height);
-    if (auto* panel = Panel.need("SafeAreaRectTransform.Panel")) {
+    if (auto* panel = Panel.need()) {
         panel->anchorMin = glm::vec2(r.x, r.y) / size;
         panel->anchorMax = glm::vec2(r.x + r.z, r.y + r.w) / size;
     }

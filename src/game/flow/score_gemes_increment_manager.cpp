@@ -11,9 +11,9 @@
 namespace vx::game {
 
 const vx::Operations& Score_Gemes_Increment_Manager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<Score_Gemes_Increment_Manager>({
-        {"IncrementScore", &Score_Gemes_Increment_Manager::IncrementScore},
-        {"IncrementGemes", &Score_Gemes_Increment_Manager::IncrementGemes},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(IncrementScore),
+        VX_OPERATION(IncrementGemes),
     });
     return ops;
 }
@@ -25,8 +25,8 @@ int Score_Gemes_Increment_Manager::Gemes() const { return flow::prefsOf(world())
 void Score_Gemes_Increment_Manager::setGemes(int value) {
     vx::Prefs& prefs = flow::prefsOf(world());
     prefs.setInt(kGemesKey, value);
-    auto* game = GameManager::inst.need("GameManager.inst");
-    auto* counter = game ? game->gemestext.need("GameManager.gemestext") : nullptr;
+    auto* game = GameManager::inst.need();
+    auto* counter = game ? game->gemestext.need() : nullptr;
     if (!counter) return;
     counter->text = std::to_string(prefs.getInt(kGemesKey, 0));
     game->Containt_Size_Fitter(*counter);
@@ -35,9 +35,9 @@ void Score_Gemes_Increment_Manager::setGemes(int value) {
 void Score_Gemes_Increment_Manager::IncrementScore() {
     ++score;
     if (score % 6 == 0)
-        if (auto* backdrop = GameBGHandler::inst.need("GameBGHandler.inst")) backdrop->ChangeMode();
+        if (auto* backdrop = GameBGHandler::inst.need()) backdrop->ChangeMode();
     auto* screen = world().findObjectOfType<GamePlayScreenManager>();
-    if (auto* text = screen ? screen->scoretext.need("GamePlayScreenManager.scoretext") : nullptr)
+    if (auto* text = screen ? screen->scoretext.need() : nullptr)
         text->text = std::to_string(score);
 }
 

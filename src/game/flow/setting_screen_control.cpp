@@ -11,13 +11,13 @@
 namespace vx::game {
 
 const vx::Operations& SettingScreenControl::operations() const {
-    static const vx::Operations ops = vx::operationsOf<SettingScreenControl>({
-        {"AudioCheck", &SettingScreenControl::AudioCheck},
-        {"AudioButton", &SettingScreenControl::AudioButton},
-        {"Close_Setting_Screen", &SettingScreenControl::Close_Setting_Screen},
-        {"Contact_Us_Button", &SettingScreenControl::Contact_Us_Button},
-        {"Share_Btn", &SettingScreenControl::Share_Btn},
-        {"Rate_Us_Button", &SettingScreenControl::Rate_Us_Button},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(AudioCheck),
+        VX_OPERATION(AudioButton),
+        VX_OPERATION(Close_Setting_Screen),
+        VX_OPERATION(Contact_Us_Button),
+        VX_OPERATION(Share_Btn),
+        VX_OPERATION(Rate_Us_Button),
     });
     return ops;
 }
@@ -32,9 +32,9 @@ void SettingScreenControl::start() { AudioCheck(); }
 
 void SettingScreenControl::AudioCheck() {
     bool soundOn = flow::soundSettingIsOn(world());
-    auto* audio = AudioManager::inst.need("AudioManager.inst");
+    auto* audio = AudioManager::inst.need();
     if (audio) audio->gameObject().setActive(soundOn);
-    if (auto* image = musicbtn.need("SettingScreenControl.musicbtn"))
+    if (auto* image = musicbtn.need())
         image->sprite = world().service<vx::Resources>().load<vx::Sprite>(soundOn ? "Sprites/m_on" : "Sprites/m_off");
     if (audio) audio->soundIsOn = soundOn;
 }
@@ -53,11 +53,11 @@ void SettingScreenControl::Contact_Us_Button() {
 }
 
 void SettingScreenControl::Share_Btn() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Share_Btn();
+    if (auto* game = GameManager::inst.need()) game->Share_Btn();
 }
 
 void SettingScreenControl::Rate_Us_Button() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->RateUs_Btn();
+    if (auto* game = GameManager::inst.need()) game->RateUs_Btn();
 }
 
 std::string SettingScreenControl::MyEscapeURL(std::string_view text) {

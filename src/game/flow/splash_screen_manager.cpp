@@ -7,13 +7,13 @@
 namespace vx::game {
 
 const vx::Operations& SplashScreenManager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<SplashScreenManager>({
-        {"LoadInterstitial", &SplashScreenManager::LoadInterstitial},
-        {"Initialize_startpanel", &SplashScreenManager::Initialize_startpanel},
-        {"FadeOut", &SplashScreenManager::FadeOut},
-        {"LoadNextscene", &SplashScreenManager::LoadNextscene},
-        {"Loadrewardvideo", &SplashScreenManager::Loadrewardvideo},
-        {"LoadBanner", &SplashScreenManager::LoadBanner},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(LoadInterstitial),
+        VX_OPERATION(Initialize_startpanel),
+        VX_OPERATION(FadeOut),
+        VX_OPERATION(LoadNextscene),
+        VX_OPERATION(Loadrewardvideo),
+        VX_OPERATION(LoadBanner),
     });
     return ops;
 }
@@ -34,12 +34,12 @@ void SplashScreenManager::onDisable() {
 }
 
 void SplashScreenManager::LoadInterstitial() {
-    if (auto* ads = AdsManager::inst.need("AdsManager.inst")) ads->loadInterstitial();
+    if (auto* ads = AdsManager::inst.need()) ads->loadInterstitial();
     Initialize_startpanel();
 }
 
 void SplashScreenManager::Initialize_startpanel() {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->StartPanelActivation();
+    if (auto* game = GameManager::inst.need()) game->StartPanelActivation();
 }
 
 void SplashScreenManager::FadeOut() {
@@ -50,11 +50,11 @@ void SplashScreenManager::FadeOut() {
 void SplashScreenManager::LoadNextscene() { gameObject().setActive(false); }
 
 void SplashScreenManager::Loadrewardvideo() {
-    if (auto* ads = AdsManager::inst.need("AdsManager.inst")) ads->loadRewardVideo();
+    if (auto* ads = AdsManager::inst.need()) ads->loadRewardVideo();
 }
 
 void SplashScreenManager::LoadBanner() {
-    if (auto* ads = AdsManager::inst.need("AdsManager.inst")) ads->LoadBannerAd();
+    if (auto* ads = AdsManager::inst.need()) ads->LoadBannerAd();
 }
 
 }  // namespace vx::game

@@ -5,10 +5,10 @@
 namespace vx::game {
 
 const vx::Operations& Tostscript::operations() const {
-    static const vx::Operations ops = vx::operationsOf<Tostscript>({
-        {"Invoktoastanimation", &Tostscript::Invoktoastanimation},
-        {"FadeOut", &Tostscript::FadeOut},
-        {"Destroytoast", &Tostscript::Destroytoast},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(Invoktoastanimation),
+        VX_OPERATION(FadeOut),
+        VX_OPERATION(Destroytoast),
     });
     return ops;
 }
@@ -23,7 +23,7 @@ void Tostscript::Invoktoastanimation() {
 }
 
 void Tostscript::Show(const std::string& text) {
-    if (auto* label = toastText.need("Tostscript.toastText")) label->text = text;
+    if (auto* label = toastText.need()) label->text = text;
 }
 
 void Tostscript::FadeOut() {

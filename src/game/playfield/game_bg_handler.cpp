@@ -24,10 +24,10 @@ bool sameColour(glm::vec4 a, glm::vec4 b) {
 }  // namespace
 
 const vx::Operations& GameBGHandler::operations() const {
-    static const vx::Operations ops = vx::operationsOf<GameBGHandler>({
-        {"ChangeMode", &GameBGHandler::ChangeMode},
-        {"FadeOut", &GameBGHandler::FadeOut},
-        {"ChangePathColor", &GameBGHandler::ChangePathColor},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(ChangeMode),
+        VX_OPERATION(FadeOut),
+        VX_OPERATION(ChangePathColor),
     });
     return ops;
 }
@@ -61,7 +61,7 @@ std::shared_ptr<const vx::Sprite> GameBGHandler::picture(int n) const {
 
 void GameBGHandler::ChangeBackground(int currentBG) {
     foc.a = 1;
-    vx::SpriteRenderer* front = bgFront.need("GameBGHandler.bgFront");
+    vx::SpriteRenderer* front = bgFront.need();
     if (front) {
         front->color = foc;
         front->sprite = picture(currentBG);
@@ -74,7 +74,7 @@ void GameBGHandler::ChangeBackground(int currentBG) {
     } else {
         currentBg = 1;
     }
-    if (vx::SpriteRenderer* back = bgBack.need("GameBGHandler.bgBack")) back->sprite = picture(next);
+    if (vx::SpriteRenderer* back = bgBack.need()) back->sprite = picture(next);
 }
 
 void GameBGHandler::FadeOut() {
@@ -83,7 +83,7 @@ void GameBGHandler::FadeOut() {
         return;
     }
     foc.a -= kFadeStep;
-    if (auto* front = bgFront.need("GameBGHandler.bgFront")) front->color = foc;
+    if (auto* front = bgFront.need()) front->color = foc;
 }
 
 void GameBGHandler::ChangePathColor() {

@@ -14,10 +14,10 @@ void setActive(const vx::Handle<vx::GameObject>& object, bool active) {
 }  // namespace
 
 const vx::Operations& GamePlayScreenManager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<GamePlayScreenManager>({
-        {"JumpLeft", &GamePlayScreenManager::JumpLeft},
-        {"JumpRight", &GamePlayScreenManager::JumpRight},
-        {"PausePlayBtn", &GamePlayScreenManager::PausePlayBtn},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(JumpLeft),
+        VX_OPERATION(JumpRight),
+        VX_OPERATION(PausePlayBtn),
     });
     return ops;
 }
@@ -33,8 +33,8 @@ void GamePlayScreenManager::start() {
 
 // Lane values are compared exactly: the clips end bit for bit on -3, 0 and +3.
 void GamePlayScreenManager::JumpLeft() {
-    vx::Animation* clips = anim.need("GamePlayScreenManager.anim");
-    vx::GameObject* ball = playerTransform.need("GamePlayScreenManager.playerTransform");
+    vx::Animation* clips = anim.need();
+    vx::GameObject* ball = playerTransform.need();
     if (!clips || !ball || clips->isPlaying()) return;
     if (ball->transform().position().x == 0.0f) {
         clips->play("FirstLeft");
@@ -44,8 +44,8 @@ void GamePlayScreenManager::JumpLeft() {
 }
 
 void GamePlayScreenManager::JumpRight() {
-    vx::Animation* clips = anim.need("GamePlayScreenManager.anim");
-    vx::GameObject* ball = playerTransform.need("GamePlayScreenManager.playerTransform");
+    vx::Animation* clips = anim.need();
+    vx::GameObject* ball = playerTransform.need();
     if (!clips || !ball || clips->isPlaying()) return;
     if (ball->transform().position().x == -3.0f) {
         clips->play("SecondRight");
@@ -55,12 +55,12 @@ void GamePlayScreenManager::JumpRight() {
 }
 
 void GamePlayScreenManager::PausePlayBtn() {
-    GameManager* game = GameManager::inst.need("GameManager.inst");
+    GameManager* game = GameManager::inst.need();
     if (!game) return;
     vx::AudioSource* music = nullptr;
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst"))
-        music = audio->backgroundMusic1.need("AudioManager.backgroundMusic1");
-    vx::Image* button = pauseBtn.need("GamePlayScreenManager.pauseBtn");
+    if (auto* audio = AudioManager::inst.need())
+        music = audio->backgroundMusic1.need();
+    vx::Image* button = pauseBtn.need();
 
     const bool resume = world().timeScale() != 1.0;
     game->is_pause = !resume;
@@ -80,14 +80,14 @@ void GamePlayScreenManager::PausePlayBtn() {
 
 // The overlay goes in and out by whether one is held, whatever the time scale said.
 void GamePlayScreenManager::toggleOverlay(GameManager& game) {
-    vx::GameObject* canvas = game.maincanvas.need("GameManager.maincanvas");
+    vx::GameObject* canvas = game.maincanvas.need();
     if (vx::GameObject* overlay = game.pausebtnoverlaypanel.get()) {
         world().destroy(*overlay);
         game.pausebtnoverlaypanel.reset();
         if (vx::Transform* third = canvas ? canvas->transform().child(2) : nullptr) third->setSiblingIndex(0);
         return;
     }
-    vx::GameObject* parent = game.screenParent.need("GameManager.screenParent");
+    vx::GameObject* parent = game.screenParent.need();
     if (!parent || !game.pausbuttonoverlayscreen) return;
     game.pausebtnoverlaypanel = &world().instantiate(*game.pausbuttonoverlayscreen, &parent->transform());
     if (vx::Transform* first = parent->transform().child(0)) first->setAsLastSibling();

@@ -34,14 +34,14 @@ constexpr double kGemBurstSeconds = 1;
 
 void ObstacleMovement::start() {
     rb = gameObject().get<vx::Rigidbody>();
-    if (auto* body = rb.need("ObstacleMovement.rb")) push(*body, transform().forward() * -movementSpeed);
+    if (auto* body = rb.need()) push(*body, transform().forward() * -movementSpeed);
     // The quarter turn comes after the push, which keeps pointing at the ball.
     if (gameObject().tag == "Cube") transform().rotate({90, 0, 0});
     if (gameObject().tag == "Prism") transform().rotate({-90, 0, 0});
 }
 
 void ObstacleMovement::Sleep_Obstacle_rigidbody() {
-    if (auto* body = rb.need("ObstacleMovement.rb")) body->sleep();
+    if (auto* body = rb.need()) body->sleep();
 }
 
 // ---- GemesControl ----
@@ -49,7 +49,7 @@ void ObstacleMovement::Sleep_Obstacle_rigidbody() {
 void GemesControl::start() {
     rb = gameObject().get<vx::Rigidbody>();
     // Along the world's -z: the gem itself stands turned a quarter about x.
-    if (auto* body = rb.need("GemesControl.rb")) push(*body, glm::vec3(0, 0, 1) * -movementSpeed);
+    if (auto* body = rb.need()) push(*body, glm::vec3(0, 0, 1) * -movementSpeed);
 }
 
 void GemesControl::update() { transform().rotate({0, kGemSpinDegrees, 0}, true); }
@@ -60,7 +60,7 @@ void GemesControl::onTriggerEnter(vx::GameObject& other) {
     vx::GameObject* burst = nullptr;
     if (collisioneffect) {
         burst = &world().instantiate(*collisioneffect, at, transform().rotation());
-        if (auto* spawner = Spawner::inst.need("Spawner.inst")) burst->transform().setParent(&spawner->transform());
+        if (auto* spawner = Spawner::inst.need()) burst->transform().setParent(&spawner->transform());
     }
     vx::Camera* camera = vx::Camera::main(world());
     vx::GameObject* canvas = world().findNamed("Canvas");
@@ -73,14 +73,14 @@ void GemesControl::onTriggerEnter(vx::GameObject& other) {
 }
 
 void GemesControl::Sleep_Gemes_rigidbody() {
-    if (auto* body = rb.need("GemesControl.rb")) body->sleep();
+    if (auto* body = rb.need()) body->sleep();
 }
 
 // ---- Gemesspritesanimation ----
 
 void Gemesspritesanimation::start() {
-    auto* game = GameManager::inst.need("GameManager.inst");
-    if (auto* counter = game ? game->gemsTarget.need("GameManager.gemsTarget") : nullptr)
+    auto* game = GameManager::inst.need();
+    if (auto* counter = game ? game->gemsTarget.need() : nullptr)
         target = counter->transform().position();
 }
 
@@ -97,7 +97,7 @@ void Gemesspritesanimation::update() {
 
 // The gem counts when its icon goes, whatever ends it.
 void Gemesspritesanimation::onDestroy() {
-    if (auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+    if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
         counters->IncrementGemes();
 }
 
@@ -106,7 +106,7 @@ void Gemesspritesanimation::onDestroy() {
 void ObjectDestroyer::onTriggerEnter(vx::GameObject& other) { world().destroy(other); }
 
 const vx::Operations& DestroyMe::operations() const {
-    static const vx::Operations ops = vx::operationsOf<DestroyMe>({{"DestroyThis", &DestroyMe::DestroyThis}});
+    static const vx::Operations ops = vx::operationsOf<Self>({VX_OPERATION(DestroyThis)});
     return ops;
 }
 

@@ -24,9 +24,9 @@ constexpr double kParticleDelay = 0.14;  // lets the trail start before the spar
 }  // namespace
 
 const vx::Operations& PlayerManager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<PlayerManager>({
-        {"Enable_Player", &PlayerManager::Enable_Player},
-        {"Particle_enable", &PlayerManager::Particle_enable},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(Enable_Player),
+        VX_OPERATION(Particle_enable),
     });
     return ops;
 }
@@ -60,8 +60,8 @@ void PlayerManager::onTriggerEnter(vx::GameObject& other) {
 
 void PlayerManager::showRipple() {
     if (auto* old = ballriple.get()) world().destroy(*old);
-    auto* game = GameManager::inst.need("GameManager.inst");
-    vx::GameObject* spawnerObject = game ? game->spawner.need("GameManager.spawner") : nullptr;
+    auto* game = GameManager::inst.need();
+    vx::GameObject* spawnerObject = game ? game->spawner.need() : nullptr;
     if (!Ballriple || !spawnerObject) return;
     const glm::vec3 at = transform().position() - glm::vec3(0, kRippleDrop, 0);
     vx::GameObject& ripple = world().instantiate(*Ballriple, at, glm::quat(glm::radians(glm::vec3(90, 0, 0))));
@@ -70,16 +70,16 @@ void PlayerManager::showRipple() {
 }
 
 void PlayerManager::scorePoint(vx::GameObject& obstacle) {
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     if (game && !game->modeIsNormal) tint(colors[static_cast<std::size_t>(world().random().range(0, 3))]);
     if (auto* camera = vx::Camera::main(world()))
         if (auto* clip = camera->gameObject().get<vx::Animation>()) clip->play();
     const auto& shape = meshes[static_cast<std::size_t>(world().random().range(0, static_cast<int>(meshes.size())))];
-    if (auto* filter = playerMesh.need("PlayerManager.playerMesh")) filter->mesh = shape;
+    if (auto* filter = playerMesh.need()) filter->mesh = shape;
     playermeshname = shape->name;
-    if (auto* counters = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+    if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
         counters->IncrementScore();
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->ScoreSound();
+    if (auto* audio = AudioManager::inst.need()) audio->ScoreSound();
     if (auto* renderer = obstacle.get<vx::MeshRenderer>()) renderer->setSharedMaterial(obstaclesDetactMat);
 }
 
@@ -90,12 +90,12 @@ void PlayerManager::tint(glm::vec4 colour) {
 }
 
 void PlayerManager::die() {
-    if (auto* audio = AudioManager::inst.need("AudioManager.inst")) audio->DeathSound();
+    if (auto* audio = AudioManager::inst.need()) audio->DeathSound();
     setVisible(false);
     if (auto* particles = particleRen.get()) particles->setEnabled(false);
     if (auto* collider = gameObject().get<vx::Collider>()) collider->setEnabled(false);
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Continuepanelactivation();
-    if (auto* spawner = Spawner::inst.need("Spawner.inst")) {
+    if (auto* game = GameManager::inst.need()) game->Continuepanelactivation();
+    if (auto* spawner = Spawner::inst.need()) {
         spawner->cancelrunninginvok();
         spawner->Sleep_All_Clone_at_gameover();
     }

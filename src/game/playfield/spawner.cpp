@@ -14,12 +14,12 @@ namespace vx::game {
 void Spawner::awake() { inst = this; }
 
 const vx::Operations& Spawner::operations() const {
-    static const vx::Operations ops = vx::operationsOf<Spawner>({
-        {"Spawn", &Spawner::Spawn},
-        {"Spawngemes", &Spawner::Spawngemes},
-        {"cancelrunninginvok", &Spawner::cancelrunninginvok},
-        {"Destroy_All_Clone_at_gameover", &Spawner::Destroy_All_Clone_at_gameover},
-        {"Sleep_All_Clone_at_gameover", &Spawner::Sleep_All_Clone_at_gameover},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(Spawn),
+        VX_OPERATION(Spawngemes),
+        VX_OPERATION(cancelrunninginvok),
+        VX_OPERATION(Destroy_All_Clone_at_gameover),
+        VX_OPERATION(Sleep_All_Clone_at_gameover),
     });
     return ops;
 }
@@ -54,7 +54,7 @@ void Spawner::Spawn() {
     const std::array<int, 3> templateList{randomObst1, randomObst2, randomObst3};
     ChooseColors();
     const std::array<int, 3> colourList{randomCol1, randomCol2, randomCol3};
-    const GameManager* game = GameManager::inst.need("GameManager.inst");
+    const GameManager* game = GameManager::inst.need();
     const bool tinted = game && !game->modeIsNormal;
     for (std::size_t j = 0; j < spawnPositions.size(); ++j) {
         vx::GameObject* point = spawnPositions[j].need("Spawner spawn point");

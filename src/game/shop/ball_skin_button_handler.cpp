@@ -19,22 +19,22 @@ vx::GameObject* childAt(vx::GameObject& object, int index) {
 // The buy button for a locked skin: "Watch" for a video unlock, else the price beside a gem.
 void showLockedPrice(ShopScreenManager& shop, int price) {
     bool video = price == ShopScreenManager::kVideoPrice;
-    if (auto* label = shop.price_Watch_Text.need("ShopScreenManager.price_Watch_Text")) {
+    if (auto* label = shop.price_Watch_Text.need()) {
         label->text = video ? "Watch" : std::to_string(price);
         if (auto* rect = label->gameObject().get<vx::RectTransform>())
             rect->anchoredPosition = video ? glm::vec2(0.0f) : glm::vec2(30.0f, 0.0f);
     }
-    if (auto* gem = shop.buyGemsImg.need("ShopScreenManager.buyGemsImg")) gem->setActive(!video);
-    if (auto* text = shop.unlockBallText.need("ShopScreenManager.unlockBallText")) text->setActive(true);
+    if (auto* gem = shop.buyGemsImg.need()) gem->setActive(!video);
+    if (auto* text = shop.unlockBallText.need()) text->setActive(true);
 }
 
 }  // namespace
 
 const vx::Operations& BallSkinButtonHandler::operations() const {
-    static const vx::Operations ops = vx::operationsOf<BallSkinButtonHandler>({
-        {"On_Select", &BallSkinButtonHandler::On_Select},
-        {"OnDeselect", &BallSkinButtonHandler::OnDeselect},
-        {"ChangeSkin", &BallSkinButtonHandler::ChangeSkin},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(On_Select),
+        VX_OPERATION(OnDeselect),
+        VX_OPERATION(ChangeSkin),
     });
     return ops;
 }
@@ -51,7 +51,7 @@ void BallSkinButtonHandler::start() {
 void BallSkinButtonHandler::onApplicationFocus(bool /*focused*/) { Setupbuttonclicklistner(); }
 
 void BallSkinButtonHandler::Setupbuttonclicklistner() {
-    auto* button = BallSkinbtn.need("BallSkinButtonHandler.BallSkinbtn");
+    auto* button = BallSkinbtn.need();
     if (!button) return;
     button->onClick.removeAllListeners();
     button->onClick.addListener([self = vx::Handle<BallSkinButtonHandler>(this)] {
@@ -62,20 +62,20 @@ void BallSkinButtonHandler::Setupbuttonclicklistner() {
 void BallSkinButtonHandler::On_Select() {
     if (auto* previous = ShopScreenManager::previousSelectedBallSkin.get()) previous->OnDeselect();
     ShopScreenManager::previousSelectedBallSkin = this;
-    auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst");
+    auto* shop = ShopScreenManager::inst.need();
     if (!shop) return;
     const std::string& skin = gameObject().name;
     if (shop->isUnlocked(skin))
         shop->Import_playtext_in_buybutton();
     else
         showLockedPrice(*shop, shop->priceOf(skin));
-    if (auto* marker = Outline_and_checkmark.need("BallSkinButtonHandler.Outline_and_checkmark"))
+    if (auto* marker = Outline_and_checkmark.need())
         marker->setActive(true);
     ChangeSkin();
 }
 
 void BallSkinButtonHandler::OnDeselect() {
-    if (auto* marker = Outline_and_checkmark.need("BallSkinButtonHandler.Outline_and_checkmark"))
+    if (auto* marker = Outline_and_checkmark.need())
         marker->setActive(false);
 }
 
@@ -88,7 +88,7 @@ void BallSkinButtonHandler::ChangeSkin() {
         return;
     }
     texturenumb = found;
-    auto* shop = ShopScreenManager::inst.need("ShopScreenManager.inst");
+    auto* shop = ShopScreenManager::inst.need();
     if (!shop || !shop->isUnlocked(skin)) return;
     ShopScreenManager::applyToBall(texturenumb);
     flow::prefsOf(world()).setString(GameManager::selectedBallPreferenceKey, skin);

@@ -41,22 +41,22 @@ std::optional<Status> statusOf(const nlohmann::ordered_json& value) {
 
 const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
     static const std::vector<std::shared_ptr<const vx::Texture>> none;
-    auto* game = GameManager::inst.need("GameManager.inst");
+    auto* game = GameManager::inst.need();
     return game ? game->texturelist : none;
 }
 
 }  // namespace
 
 const vx::Operations& ShopScreenManager::operations() const {
-    static const vx::Operations ops = vx::operationsOf<ShopScreenManager>({
-        {"Buybtn", &ShopScreenManager::Buybtn},
-        {"Earngemes", &ShopScreenManager::Earngemes},
-        {"Back_btn", &ShopScreenManager::Back_btn},
-        {"Unlockskin", &ShopScreenManager::Unlockskin},
-        {"Import_playtext_in_buybutton", &ShopScreenManager::Import_playtext_in_buybutton},
-        {"SaveData", &ShopScreenManager::SaveData},
-        {"LoadData", &ShopScreenManager::LoadData},
-        {"Set_Cellsize", &ShopScreenManager::Set_Cellsize},
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(Buybtn),
+        VX_OPERATION(Earngemes),
+        VX_OPERATION(Back_btn),
+        VX_OPERATION(Unlockskin),
+        VX_OPERATION(Import_playtext_in_buybutton),
+        VX_OPERATION(SaveData),
+        VX_OPERATION(LoadData),
+        VX_OPERATION(Set_Cellsize),
     });
     return ops;
 }
@@ -161,7 +161,7 @@ void ShopScreenManager::applyToBall(int textureIndex) {
         spdlog::error("no ball texture at position {}", textureIndex);
         return;
     }
-    auto* ball = GameManager::inst.get() ? GameManager::inst.get()->player.need("GameManager.player") : nullptr;
+    auto* ball = GameManager::inst.get() ? GameManager::inst.get()->player.need() : nullptr;
     auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
     if (renderer) renderer->material().mainTexture = textures[textureIndex];
 }
@@ -189,7 +189,7 @@ void ShopScreenManager::findParts() {
 }
 
 void ShopScreenManager::Set_Cellsize() {
-    auto* area = scrollView.need("ShopScreenManager.scrollView");
+    auto* area = scrollView.need();
     auto* rect = area ? area->get<vx::RectTransform>() : nullptr;
     auto* grid = content ? content.get()->get<vx::GridLayoutGroup>() : nullptr;
     if (!rect || !grid) {
@@ -206,7 +206,7 @@ void ShopScreenManager::Set_Cellsize() {
 
 void ShopScreenManager::InsertBallSkins() {
     Import_playtext_in_buybutton();
-    auto* grid = content.need("ShopScreenManager.content");
+    auto* grid = content.need();
     if (!grid || !ballskinbutton) {
         spdlog::error("the shop has no grid or no skin button to fill it with");
         return;
@@ -235,9 +235,9 @@ void ShopScreenManager::InsertBallSkins() {
 }
 
 void ShopScreenManager::Import_playtext_in_buybutton() {
-    if (auto* text = unlockBallText.need("ShopScreenManager.unlockBallText")) text->setActive(false);
-    if (auto* gem = buyGemsImg.need("ShopScreenManager.buyGemsImg")) gem->setActive(false);
-    if (auto* label = price_Watch_Text.need("ShopScreenManager.price_Watch_Text")) {
+    if (auto* text = unlockBallText.need()) text->setActive(false);
+    if (auto* gem = buyGemsImg.need()) gem->setActive(false);
+    if (auto* label = price_Watch_Text.need()) {
         label->text = "Play";
         if (auto* rect = label->gameObject().get<vx::RectTransform>()) rect->anchoredPosition = glm::vec2(0.0f);
     }
@@ -246,16 +246,16 @@ void ShopScreenManager::Import_playtext_in_buybutton() {
 // ---- buttons ----
 
 void ShopScreenManager::Buybtn() {
-    auto* label = price_Watch_Text.need("ShopScreenManager.price_Watch_Text");
+    auto* label = price_Watch_Text.need();
     if (!label) return;
     if (label->text == "Watch") {
-        auto* ads = AdsManager::inst.need("AdsManager.inst");
+        auto* ads = AdsManager::inst.need();
         if (!ads || !ads->showRewardVideo("Ballskinbuy")) showToast("Fatching your video!\nTry after few seconds...");
     } else if (label->text == "Play") {
-        if (auto* game = GameManager::inst.need("GameManager.inst")) game->StartButton();
+        if (auto* game = GameManager::inst.need()) game->StartButton();
     } else {
-        auto* highlighted = previousSelectedBallSkin.need("ShopScreenManager.previousSelectedBallSkin");
-        auto* gems = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst");
+        auto* highlighted = previousSelectedBallSkin.need();
+        auto* gems = Score_Gemes_Increment_Manager::Inst.need();
         if (!highlighted || !gems) return;
         if (gems->Gemes() >= priceOf(highlighted->gameObject().name))
             Unlockskin();
@@ -265,15 +265,15 @@ void ShopScreenManager::Buybtn() {
 }
 
 void ShopScreenManager::Unlockskin() {
-    auto* highlighted = previousSelectedBallSkin.need("ShopScreenManager.previousSelectedBallSkin");
+    auto* highlighted = previousSelectedBallSkin.need();
     if (!highlighted) return;
     std::string skin = highlighted->gameObject().name;
     // The price on display is what is paid; "Watch" (and "Play", already unlocked) cost nothing.
     if (auto* label = price_Watch_Text.get())
         if (auto cost = parseNumber(label->text))
-            if (auto* gems = Score_Gemes_Increment_Manager::Inst.need("Score_Gemes_Increment_Manager.Inst"))
+            if (auto* gems = Score_Gemes_Increment_Manager::Inst.need())
                 gems->setGemes(gems->Gemes() - *cost);
-    if (auto* badge = highlighted->video_lock_img_container.need("BallSkinButtonHandler.video_lock_img_container"))
+    if (auto* badge = highlighted->video_lock_img_container.need())
         badge->setActive(false);
     ballSkinInfos[skin] = Status::Unlock;
     SaveData();
@@ -284,7 +284,7 @@ void ShopScreenManager::Unlockskin() {
 }
 
 void ShopScreenManager::Earngemes() {
-    auto* ads = AdsManager::inst.need("AdsManager.inst");
+    auto* ads = AdsManager::inst.need();
     if (!ads || !ads->showRewardVideo("earngemes")) showToast("Fatching your video!\nTry after few seconds... ");
 }
 
@@ -292,18 +292,18 @@ void ShopScreenManager::Back_btn() {
     // The back key and the back button can land in one frame; the shop leaves once.
     if (gameObject().destroyRequested()) return;
     if (world().random().range(0, 3) == 1)
-        if (auto* ads = AdsManager::inst.need("AdsManager.inst")) ads->ShowInterstitial("Shopscreen");
-    if (auto* game = GameManager::inst.need("GameManager.inst")) {
-        if (auto* canvas = game->maincanvas.need("GameManager.maincanvas"))
+        if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial("Shopscreen");
+    if (auto* game = GameManager::inst.need()) {
+        if (auto* canvas = game->maincanvas.need())
             if (vx::Transform* second = canvas->transform().child(1)) second->setSiblingIndex(0);
-        if (auto* home = game->startPanel.need("GameManager.startPanel")) home->setActive(true);
+        if (auto* home = game->startPanel.need()) home->setActive(true);
     }
     world().destroy(gameObject());
 }
 
 void ShopScreenManager::showToast(const std::string& text) {
-    if (auto* game = GameManager::inst.need("GameManager.inst")) game->Instantiate_Tost();
-    if (auto* toast = Tostscript::Instance.need("Tostscript.Instance")) toast->Show(text);
+    if (auto* game = GameManager::inst.need()) game->Instantiate_Tost();
+    if (auto* toast = Tostscript::Instance.need()) toast->Show(text);
 }
 
 }  // namespace vx::game

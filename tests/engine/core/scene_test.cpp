@@ -16,7 +16,7 @@ public:
         : journal_(journal), label_(std::move(label)) {}
     void Tick() { journal_.push_back(label_ + ".Tick@" + std::to_string(world().frameCount())); }
     const Operations& operations() const override {
-        static const Operations ops = operationsOf<Recorder>({{"Tick", &Recorder::Tick}});
+        static const Operations ops = operationsOf<Recorder>({VX_OPERATION(Tick)});
         return ops;
     }
     Routine counter(int* steps) {
@@ -196,7 +196,7 @@ TEST_F(SceneTest, HandleAndStaticSlotReadMissingOnlyAfterTheFrameOfTheDestroy) {
     EXPECT_TRUE(d.seenDuringFrame);
     EXPECT_FALSE(handle);
     EXPECT_FALSE(Manager::inst);
-    EXPECT_EQ(Manager::inst.need("Manager.inst"), nullptr);  // a logged no-op, never a crash
+    EXPECT_EQ(Manager::inst.need(), nullptr);  // a logged no-op, never a crash
 }
 
 TEST_F(SceneTest, SecondDelayedDestroyDoesNotPostponeTheFirst) {
