@@ -42,7 +42,7 @@ bool swipeDirection(const std::string& name) { return name == "left" || name == 
 int main(int argc, char** argv) {
     vx::desktop::Options options;
     CLI::App app{"Velorix: roll, match your shape, survive."};
-    app.set_version_flag("--version", vx::AppIdentity{}.version);
+    app.set_version_flag("--version", "velorix " + std::string(vx::appVersion));
     app.add_option("--data-dir", options.dataDir, "Folder for the player's data (default: the system's per-user folder)");
     std::string size;
     app.add_option("--size", size, "Window size in points, WxH (default: the last one, or 540x960)");

@@ -6,9 +6,11 @@
 
 #include "app/console/console.h"
 #include "app/console/playfield_console.h"
+#include "engine/os/version.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Runs Velorix headless, reading console commands from SCRIPT or standard input."};
+    cli.set_version_flag("--version", "velorix-sim " + std::string(vx::appVersion));
     vx::HeadlessOptions options;
     std::string prefsFile, script;
     cli.add_option("--seed", options.seed, "random seed")->capture_default_str();

@@ -10,13 +10,14 @@
 #include <set>
 
 #include "engine/core/scene.h"
+#include "engine/os/version.h"
 
 namespace vx {
 
 struct AppIdentity {
     std::string applicationIdentifier = "com.velorix.game";
     std::string productName = "Velorix";
-    std::string version = "1.0";
+    std::string version{appVersion};
 };
 
 // The link schemes the game opens: web pages, mail, text messages and the chat app.

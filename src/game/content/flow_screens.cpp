@@ -10,6 +10,7 @@
 #include "game/flow/exit_handler.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/home_screen_control.h"
+#include "game/flow/platform_access.h"
 #include "game/flow/setting_screen_control.h"
 #include "game/flow/splash_screen_manager.h"
 #include "game/flow/tostscript.h"
@@ -106,6 +107,9 @@ void buildSettings(vx::GameObject& root) {
                 "Contact_Us_Button");
     kit::button(panel, "ShareButton", vec2(0, -170), wide, secondary("SHARE", "share"), control, "Share_Btn");
     kit::button(panel, "RateButton", vec2(0, -380), wide, primary("RATE US", "star"), control, "Rate_Us_Button");
+    // The version a player quotes in a bug report, as the system knows the game.
+    kit::label(panel, "Version", "VERSION " + flow::osOf(root.world()).version(), vec2(0, -520), vec2(700, 60),
+               st::captionSize, st::mutedText);
 }
 
 void buildContinue(vx::GameObject& root) {

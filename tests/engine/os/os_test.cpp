@@ -65,7 +65,7 @@ TEST(HeadlessOs, KnowsTheGamesIdentity) {
     HeadlessOs os;
     EXPECT_EQ(os.applicationIdentifier(), "com.velorix.game");
     EXPECT_EQ(os.productName(), "Velorix");
-    EXPECT_EQ(os.version(), "1.0");
+    EXPECT_EQ(os.version(), appVersion);  // the project's version, configured at build time
 }
 
 }  // namespace
