@@ -1,6 +1,7 @@
 // What the player did this frame, filled in by the backend before World::step and cleared
-// after it. Keys are the few the game reads; the pointer is in screen pixels, origin at the
-// bottom left like the interface layout.
+// after it. Keys are the few the game reads, the same on every backend (the desktop's arrow
+// keys and Space, a sideways swipe, the console's `key left`); a button takes one as its
+// shortcut (ui.h). The pointer is in screen pixels, origin at the bottom left like the layout.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -18,6 +19,7 @@ struct PointerEvent {
 class Input {
 public:
     bool keyDown(Key key) const;
+    const std::vector<Key>& keysDown() const { return keysDown_; }
     void pressKey(Key key) { keysDown_.push_back(key); }
     void pointer(PointerEvent event) { pointerEvents_.push_back(event); }
     const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }

@@ -307,23 +307,23 @@ private:
             if (lane) {
                 // The finger lifts nowhere, so the button it started on does not click as well.
                 world_.input().pointer({kind, glm::vec2(-1)});
-                tapButtonNamed(world_, *lane);
+                world_.input().pressKey(*lane);
                 return;
             }
         }
         world_.input().pointer({kind, at});
     }
 
-    // A sideways swipe that starts on the play field, not on another button, presses a lane button.
-    std::optional<std::string_view> swipedLane(glm::vec2 from, glm::vec2 to) const {
+    // A sideways swipe is the arrow key of its direction, unless it starts on a button that
+    // does something else (one that is not itself an arrow key's button).
+    std::optional<Key> swipedLane(glm::vec2 from, glm::vec2 to) const {
         glm::vec2 d = to - from;
         if (std::abs(d.x) < swipeFraction * window_.pixels().x || std::abs(d.x) < 2 * std::abs(d.y)) return std::nullopt;
         auto* ui = world_.find<UiSystem>();
         Button* under = ui ? ui->buttonAt(from) : nullptr;
-        // The lane buttons cover the halves of the play field, so a swipe usually starts on one.
-        bool onField = !under || under->gameObject().name == "LeftButton" || under->gameObject().name == "RightButton";
-        if (!onField) return std::nullopt;
-        return d.x < 0 ? "LeftButton" : "RightButton";
+        bool onArrowButton = under && (under->shortcut == Key::Left || under->shortcut == Key::Right);
+        if (under && !onArrowButton) return std::nullopt;
+        return d.x < 0 ? Key::Left : Key::Right;
     }
 
     void key(const SDL_KeyboardEvent& event) {
@@ -337,9 +337,9 @@ private:
         case SDLK_F11: window_.toggleFullscreen(); break;
         default:
             if (advertOnShow()) return;
-            if (event.keysym.sym == SDLK_LEFT) tapButtonNamed(world_, "LeftButton");
-            if (event.keysym.sym == SDLK_RIGHT) tapButtonNamed(world_, "RightButton");
-            if (event.keysym.sym == SDLK_SPACE) tapButtonNamed(world_, "PauseButton");
+            if (event.keysym.sym == SDLK_LEFT) world_.input().pressKey(Key::Left);
+            if (event.keysym.sym == SDLK_RIGHT) world_.input().pressKey(Key::Right);
+            if (event.keysym.sym == SDLK_SPACE) world_.input().pressKey(Key::Space);
             if (event.keysym.sym == SDLK_a) world_.input().pressKey(Key::A);
         }
     }

@@ -38,6 +38,7 @@ void collect(Transform& t, int sortingOrder, std::vector<DrawItem>& out) {
 UiSystem::UiSystem(World& world) : world_(world) {
     world.addSystem(Phase::Input, [this] {
         layout();
+        handleShortcuts();
         handlePointer();
     });
     world.addSystem(Phase::Animation, [this] { runTweens(); });
@@ -72,6 +73,23 @@ Button* UiSystem::buttonAt(glm::vec2 pixels) {
     return nullptr;
 }
 
+Button* UiSystem::topmostButton(const std::function<bool(const Button&)>& matches) {
+    std::vector<GameObject*> order = drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto* button = (*it)->get<Button>();
+        auto* rt = (*it)->get<RectTransform>();
+        if (button && button->enabled() && rt && matches(*button) && buttonAt(centreOf(*rt)) == button) return button;
+    }
+    return nullptr;
+}
+
+void UiSystem::handleShortcuts() {
+    for (Key key : world_.input().keysDown()) {
+        Button* button = topmostButton([key](const Button& b) { return b.shortcut == key; });
+        if (button && button->interactable) button->onClick.invoke();
+    }
+}
+
 void UiSystem::handlePointer() {
     // A button hidden or disabled while held loses the press, even if it is back by the release.
     if (Button* held = pressed_.get(); held && !held->isActiveAndEnabled()) pressed_.reset();
@@ -104,14 +122,7 @@ float effectiveAlpha(const GameObject& object) {
 Button* topmostButtonNamed(World& world, std::string_view objectName) {
     UiSystem& ui = world.service<UiSystem>();
     ui.layout();
-    std::vector<GameObject*> order = ui.drawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        auto* button = (*it)->get<Button>();
-        auto* rt = (*it)->get<RectTransform>();
-        if ((*it)->name == objectName && button && button->enabled() && rt && ui.buttonAt(centreOf(*rt)) == button)
-            return button;
-    }
-    return nullptr;
+    return ui.topmostButton([objectName](const Button& b) { return b.gameObject().name == objectName; });
 }
 
 void tapButtonNamed(World& world, std::string_view objectName) {

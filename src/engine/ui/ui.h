@@ -6,12 +6,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/render/texture.h"
@@ -125,10 +127,13 @@ private:
 
 // Clicked by a press and a release both over it; a graphic on the object or on a child takes
 // the pointer for it. A button that is not interactable still takes the pointer but never clicks.
+// A key that is the button's shortcut clicks it as a tap at its centre would: only while the
+// button is the one a tap there reaches (visible, enabled, not covered) and interactable.
 class Button final : public Component {
     VX_COMPONENT(Button)
 public:
     bool interactable = true;
+    std::optional<Key> shortcut;
     UiEvent onClick;
 };
 
@@ -193,6 +198,8 @@ public:
     Button* buttonAt(glm::vec2 pixels);
     // The topmost raycast-target object at this point.
     GameObject* hitAt(glm::vec2 pixels);
+    // The topmost active, enabled button that matches and that a press at its centre reaches.
+    Button* topmostButton(const std::function<bool(const Button&)>& matches);
 
 private:
     friend class Canvas;
@@ -213,6 +220,7 @@ private:
     friend void tweenScale(GameObject&, glm::vec3, float);
     std::vector<Canvas*> rootCanvases();
     const Element& elementOf(const GameObject& object);
+    void handleShortcuts();
     void handlePointer();
     void runTweens();
 

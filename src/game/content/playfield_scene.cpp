@@ -328,15 +328,17 @@ void buildGameScreen(vx::GameObject& root) {
     scoreRect->anchorMin = scoreRect->anchorMax = vec2(0.5f, 1);
     manager.scoretext = &score;
 
-    auto half = [&](const char* name, float left, std::string_view operation) {
+    auto half = [&](const char* name, float left, std::string_view operation, vx::Key key) {
         auto& rect = kit::element(root, name, vec2(0), vec2(0));
         rect.anchorMin = vec2(left, 0);
         rect.anchorMax = vec2(left + 0.5f, 1);
         rect.gameObject().add<vx::Image>().color = vec4(0);  // invisible, but it takes the finger
-        kit::bind(rect.gameObject().add<vx::Button>(), manager, operation);
+        auto& button = rect.gameObject().add<vx::Button>();
+        button.shortcut = key;
+        kit::bind(button, manager, operation);
     };
-    half("LeftButton", 0, "JumpLeft");
-    half("RightButton", 0.5f, "JumpRight");
+    half("LeftButton", 0, "JumpLeft", vx::Key::Left);
+    half("RightButton", 0.5f, "JumpRight", vx::Key::Right);
 
     manager.playsprite = art::icon("play");
     manager.pausesprite = art::icon("pause");
@@ -344,7 +346,9 @@ void buildGameScreen(vx::GameObject& root) {
                                vec2(st::iconButtonSize), vec2(1, 1));
     auto& face = kit::picture(pause.gameObject(), "pause", st::white);
     manager.pauseBtn = &face;
-    kit::bind(pause.gameObject().add<vx::Button>(), manager, "PausePlayBtn");
+    auto& pauseButton = pause.gameObject().add<vx::Button>();
+    pauseButton.shortcut = vx::Key::Space;
+    kit::bind(pauseButton, manager, "PausePlayBtn");
 }
 
 void buildPauseOverlay(vx::GameObject& root) {

@@ -127,8 +127,8 @@ void play(vx::World& world, const Scripted& input) {
     bool key = input.option == "--key";
     if (input.option == "--click") vx::tapButtonNamed(world, input.name);
     else if (input.option == "--swipe" || (key && (input.name == "left" || input.name == "right")))
-        vx::tapButtonNamed(world, input.name == "left" ? "LeftButton" : "RightButton");
-    else if (key && input.name == "space") vx::tapButtonNamed(world, "PauseButton");
+        world.input().pressKey(input.name == "left" ? vx::Key::Left : vx::Key::Right);
+    else if (key && input.name == "space") world.input().pressKey(vx::Key::Space);
     else if (key && input.name == "escape") world.input().pressKey(vx::Key::Back);
     else if (key && input.name == "a") world.input().pressKey(vx::Key::A);
     else throw std::runtime_error("the replay has no " + input.option + " " + input.name);
