@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/headless/headless.h"
+#include "engine/net/background.h"
 
 namespace vx {
 namespace {
@@ -31,6 +32,10 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
     os_ = os.get();
     world_.provide<Os>(std::move(os));
     world_.service<Screen>();
+    web_ = &static_cast<ScriptedHttpClient&>(world_.provide<HttpClient>(std::make_unique<ScriptedHttpClient>(world_)));
+    reachability_ =
+        &static_cast<HeadlessReachability&>(world_.provide<Reachability>(std::make_unique<HeadlessReachability>()));
+    world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
 }
 
 void Headless::step() {

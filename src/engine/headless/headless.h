@@ -1,6 +1,7 @@
 // The headless backend: a world with every engine service and no window, sound card or network.
-// Frames run with a fixed unscaled frame time; the simulated ad network counts only that time,
-// so a seed and a frame time fix the whole run. Main thread only.
+// Frames run with a fixed unscaled frame time; the simulated ad network and the scripted web
+// count only that time, and file work runs inline in the frame, so a seed and a frame time fix
+// the whole run. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 #include "engine/ads/ads.h"
 #include "engine/core/scene.h"
+#include "engine/net/reachability.h"
+#include "engine/net/scripted_http.h"
 #include "engine/os/os.h"
 #include "engine/prefs/prefs.h"
 
@@ -21,7 +24,8 @@ struct HeadlessOptions {
     double frameTime = 1.0 / 60;
 };
 
-// Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os, Screen.
+// Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
+// Screen, HttpClient (scripted), Reachability (offline until set), BackgroundJobs (inline).
 class Headless {
 public:
     explicit Headless(HeadlessOptions options = {});
@@ -31,6 +35,8 @@ public:
     Prefs& prefs() { return *prefs_; }
     SimulatedAdNetwork& ads() { return *ads_; }
     HeadlessOs& os() { return *os_; }
+    ScriptedHttpClient& web() { return *web_; }
+    HeadlessReachability& reachability() { return *reachability_; }
 
     void step();
     void runFrames(int count);
@@ -43,6 +49,8 @@ private:
     Prefs* prefs_ = nullptr;
     SimulatedAdNetwork* ads_ = nullptr;
     HeadlessOs* os_ = nullptr;
+    ScriptedHttpClient* web_ = nullptr;
+    HeadlessReachability* reachability_ = nullptr;
 };
 
 }  // namespace vx

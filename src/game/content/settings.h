@@ -1,7 +1,9 @@
-// The game's outside addresses in one place: its store pages and the studio's contact mail.
+// The game's outside addresses in one place: its store pages, the studio's contact mail and its
+// promotion service.
 // Placeholders until the store listings exist; a release build puts the real ones here.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vx::game {
@@ -13,6 +15,11 @@ inline constexpr std::string_view androidLink = "https://play.google.com/store/a
 // The game's page in the iOS store: /app/id followed by the game's numeric store id.
 inline constexpr std::string_view iosLink = "itms-apps://itunes.apple.com/app/id1234567890";
 inline constexpr std::string_view contactAddress = "support@velorix.example";
+// The studio's promotion service: a placeholder address that answers nothing, so the earn screen
+// ends Empty. The programs' --promo-url sets promotionServiceUrl before loadGame (scripts/play
+// points it at a local velorix-promo).
+inline constexpr std::string_view defaultPromotionServiceUrl = "https://promo.velorix.example/iApp/AdService/getGameAd.php";
+inline std::string promotionServiceUrl{defaultPromotionServiceUrl};
 
 }  // namespace settings
 

@@ -1,0 +1,30 @@
+// JSON from outside the game (a server's answer, a cached copy of one): parsed with limits, so a
+// hostile document costs a bounded amount of time and memory and never throws at the caller.
+// A document over the size cap, nested deeper than the depth limit, with invalid UTF-8 or not
+// JSON at all gives no value and an error text for the log, all alike.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/net/http.h"
+
+namespace vx {
+
+struct JsonLimits {
+    int maxDepth = 32;                        // levels of arrays and objects; a scalar is level 0
+    std::size_t maxBytes = kServiceAnswerCap;
+};
+
+struct ParsedJson {
+    std::optional<nlohmann::ordered_json> value;  // members keep the document's order
+    std::string error;                            // empty when value is set
+};
+
+ParsedJson parseLimitedJson(std::string_view text, JsonLimits limits = {});
+
+}  // namespace vx

@@ -1,0 +1,42 @@
+// Outside JSON: a document within the limits keeps its members' order; one too deep, too large,
+// with invalid UTF-8 or not JSON at all gives an error, never an exception.
+#include <gtest/gtest.h>
+
+#include "engine/net/json_limits.h"
+
+namespace vx {
+namespace {
+
+TEST(JsonLimits, KeepsMemberOrderWithinTheLimits) {
+    auto parsed = parseLimitedJson(R"({"url":"http://x/","list":[{"nm":"A"}],"a":1})");
+    ASSERT_TRUE(parsed.value) << parsed.error;
+    EXPECT_EQ(parsed.value->begin().key(), "url");
+    EXPECT_EQ((*parsed.value)["list"][0]["nm"], "A");
+}
+
+TEST(JsonLimits, RefusesHostileDocuments) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(parseLimitedJson(nested(32)).value);
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(parseLimitedJson("[\"" + std::string(100, '[') + "\\\"[\"]").value);
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"33 levels", nested(33)},
+             {"100000 levels", nested(100000)},
+             {"over the size cap", "\"" + std::string(kServiceAnswerCap, 'a') + "\""},
+             {"invalid UTF-8", "{\"nm\":\"\xff\xfe\"}"},
+             {"an HTML page", "<html><body>502 Bad Gateway</body></html>"},
+             {"empty", ""},
+             {"truncated", "{\"url\":"},
+         }) {
+        auto parsed = parseLimitedJson(c.text);
+        EXPECT_FALSE(parsed.value) << c.what;
+        EXPECT_FALSE(parsed.error.empty()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vx
