@@ -4,7 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/flow/game_manager.h"
+#include "game/flow/run_state.h"
 
 namespace vx::game {
 
@@ -34,11 +34,19 @@ void AudioManager::DeathSound() {
     if (auto* source = deathSound.need()) source->play();
 }
 
-bool AudioManager::musicHeld() const {
+void AudioManager::holdMusic() {
+    if (auto* audio = inst.need())
+        if (auto* music = audio->backgroundMusic1.need()) music->pause();
+}
+
+void AudioManager::releaseMusic() {
+    if (auto* audio = inst.need())
+        if (auto* music = audio->backgroundMusic1.need(); music && music->clip) music->unPause();
+}
+
+bool AudioManager::trackGoesOn() const {
     const vx::AudioSource* music = backgroundMusic1.get();
-    if (music && music->isPlaying()) return true;
-    const GameManager* game = GameManager::inst.get();
-    return game && (game->continuepanel || game->is_pause || game->exitpanel);
+    return (music && music->isPlaying()) || runState().holdsMusic();
 }
 
 bool AudioManager::orderIsValid() const {
@@ -61,7 +69,7 @@ vx::Routine AudioManager::Backgroundmusic_playing_sequencely() {
         if (!music) co_return;
         music->clip = Backgroungmusic[static_cast<std::size_t>(list[static_cast<std::size_t>(i)])];
         music->play();
-        while (musicHeld()) co_await vx::NextFrame{};
+        while (trackGoesOn()) co_await vx::NextFrame{};
         ++i;
     }
 }

@@ -34,6 +34,11 @@ public:
     void DeathSound();
     vx::Routine StartFade(vx::Handle<vx::AudioSource> source, float duration, float targetVolume);
 
+    // The one place the run holds its music (continue offer, pause button, exit dialog) and lets
+    // it go on; the sequence keeps its track while runState() says the music is held.
+    static void holdMusic();
+    static void releaseMusic();  // a source without a clip has nothing to resume
+
     const vx::Operations& operations() const override;
 
 protected:
@@ -43,7 +48,7 @@ protected:
 private:
     vx::Routine Backgroundmusic_playing_sequencely();
     // The track is not over while it plays or while the run holds it (continue, pause, exit dialog).
-    bool musicHeld() const;
+    bool trackGoesOn() const;
     bool orderIsValid() const;
 };
 

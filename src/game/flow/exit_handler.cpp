@@ -3,7 +3,7 @@
 #include "game/audio/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
-#include "engine/audio/audio.h"
+#include "game/flow/run_state.h"
 #include "engine/ui/ui.h"
 
 namespace vx::game {
@@ -18,11 +18,6 @@ const vx::Operations& ExitHandler::operations() const {
 
 namespace {
 
-vx::AudioSource* music() {
-    auto* audio = AudioManager::inst.need();
-    return audio ? audio->backgroundMusic1.need() : nullptr;
-}
-
 void destroyDialog(GameManager& game) {
     if (auto* dialog = game.exitpanel.get()) game.world().destroy(*dialog);
 }
@@ -30,23 +25,20 @@ void destroyDialog(GameManager& game) {
 }  // namespace
 
 void ExitHandler::onEnable() {
-    auto* game = GameManager::inst.need();
-    if (game && game->gamepanel)
-        if (auto* source = music()) source->pause();
+    if (GameManager::inst.need() && runState().gameScreen) AudioManager::holdMusic();
 }
 
 void ExitHandler::start() {
     if (transform().childCount() > 0 && transform().child(0)->childCount() > 0)
         titletext = transform().child(0)->child(0)->gameObject().get<vx::Text>();
-    auto* game = GameManager::inst.need();
-    if (!game || (!game->gamepanel && !game->continuepanel)) return;
+    if (!GameManager::inst.need() || runState().onMenu()) return;
     if (auto* title = titletext.need()) title->text = gohometext;
 }
 
 void ExitHandler::ExitYes() {
     auto* game = GameManager::inst.need();
     if (!game) return;
-    if (!game->gamepanel && !game->continuepanel) {
+    if (runState().onMenu()) {
         flow::osOf(world()).quit();
         return;
     }
@@ -58,16 +50,16 @@ void ExitHandler::ExitYes() {
 void ExitHandler::ExitNo() {
     auto* game = GameManager::inst.need();
     if (!game) return;
-    if (!game->gamepanel) {
+    const RunState run = runState();
+    if (!run.gameScreen) {
         world().setTimeScale(1);
         destroyDialog(*game);
         return;
     }
-    if (!game->runIsPausedByPlayer()) {
+    if (!run.pausedByPlayer) {
         world().setTimeScale(1);
         if (auto* fog = game->Fog.need()) fog->setActive(true);
-        if (!game->continuepanel)
-            if (auto* source = music(); source && source->clip) source->unPause();
+        if (!run.continueOffered) AudioManager::releaseMusic();
     }
     destroyDialog(*game);
 }

@@ -9,6 +9,7 @@
 #include "game/flow/countdowntimer.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/run_state.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/flow/tostscript.h"
 #include "engine/audio/audio.h"
@@ -30,16 +31,6 @@ void showFeedback(std::string_view message) {
         game->Instantiate_Tost();
         if (auto* toast = Tostscript::Instance.need()) toast->Show(std::string(message));
     }
-}
-
-void pauseMusic() {
-    if (auto* audio = AudioManager::inst.need())
-        if (auto* music = audio->backgroundMusic1.need()) music->pause();
-}
-
-void resumeMusic() {
-    if (auto* audio = AudioManager::inst.need())
-        if (auto* music = audio->backgroundMusic1.need()) music->unPause();
 }
 
 void stopMusicSequence() {
@@ -123,7 +114,7 @@ void GameManager::update() {
 void GameManager::onApplicationPause(bool paused) {
     // Under the exit dialog time already stands still, and the pause toggle, which goes by the
     // time scale, would take the trip to the background for a resume.
-    if (!paused || !gamepanel || continuepanel || endPanel || exitpanel || !pauseButtonShows("pause")) return;
+    if (!paused || !runState().playing()) return;
     world().findObjectOfType<GamePlayScreenManager>()->PausePlayBtn();
 }
 
@@ -140,11 +131,12 @@ void GameManager::handleBackKey() {
     } else if (exitpanel) {
         // Over the bare home screen the dialog stopped time too: closing it starts time again,
         // as its no button does, or toasts and the pending advert loads would stay frozen.
-        if (!gamepanel) {
+        const RunState run = runState();
+        if (!run.gameScreen) {
             world().setTimeScale(1);
-        } else if (!runIsPausedByPlayer()) {
+        } else if (!run.pausedByPlayer) {
             world().setTimeScale(1);
-            resumeMusic();
+            AudioManager::releaseMusic();
         }
         world().destroy(*exitpanel.get());
     } else if (shopscreenpanel) {
@@ -280,7 +272,7 @@ void GameManager::Continuepanelshow() {
     setBackgroundParticle(false);
     Instantiate_ContinueScreen();
     setFog(false);
-    pauseMusic();
+    AudioManager::holdMusic();
     if (auto* countdown = Countdowntimer::inst.need()) countdown->startcountdown();
 }
 
@@ -314,7 +306,7 @@ void GameManager::Continue_Play_Start() {
     destroyIfLive(continuepanel);
     if (auto* ball = playerManager()) ball->Enable_Player();
     spawnWave();
-    resumeMusic();
+    AudioManager::releaseMusic();
     setBackgroundParticle(true);
     setScoreText();
     setFog(true);
@@ -442,13 +434,5 @@ void GameManager::setScoreText() {
     auto* gems = counters();
     if (text && gems) text->text = std::to_string(gems->score);
 }
-
-bool GameManager::pauseButtonShows(std::string_view picture) const {
-    auto* screen = world().findObjectOfType<GamePlayScreenManager>();
-    auto* button = screen ? screen->pauseBtn.get() : nullptr;
-    return button && button->sprite && button->sprite->name == picture;
-}
-
-bool GameManager::runIsPausedByPlayer() const { return pauseButtonShows("play"); }
 
 }  // namespace vx::game

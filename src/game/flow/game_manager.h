@@ -101,9 +101,6 @@ public:
     void RateUs_Btn();
     void Pause_game();
 
-    // Whether the game screen's pause button shows "play": the player paused the run.
-    bool runIsPausedByPlayer() const;
-
     const vx::Operations& operations() const override;
 
 protected:
@@ -130,8 +127,6 @@ private:
     void applySelectedSkin();
     void shuffleMusic();
     void setScoreText();
-    // Whether the game screen's pause button shows that picture ("pause" while the run plays).
-    bool pauseButtonShows(std::string_view picture) const;
 };
 
 }  // namespace vx::game

@@ -57,9 +57,6 @@ void GamePlayScreenManager::JumpRight() {
 void GamePlayScreenManager::PausePlayBtn() {
     GameManager* game = GameManager::inst.need();
     if (!game) return;
-    vx::AudioSource* music = nullptr;
-    if (auto* audio = AudioManager::inst.need())
-        music = audio->backgroundMusic1.need();
     vx::Image* button = pauseBtn.need();
 
     const bool resume = world().timeScale() != 1.0;
@@ -67,12 +64,10 @@ void GamePlayScreenManager::PausePlayBtn() {
     world().setTimeScale(resume ? 1.0 : 0.0);
     setActive(game->Fog, resume);
     if (button) button->sprite = resume ? pausesprite : playsprite;
-    if (music) {
-        if (resume)
-            music->unPause();
-        else
-            music->pause();
-    }
+    if (resume)
+        AudioManager::releaseMusic();
+    else
+        AudioManager::holdMusic();
     setActive(jumpleftbutton, resume);
     setActive(jumprightbutton, resume);
     toggleOverlay(*game);

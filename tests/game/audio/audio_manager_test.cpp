@@ -96,6 +96,19 @@ TEST_F(MusicTest, TheTrackHoldsWhilePausedOfferedAContinueOrUnderTheExitDialog) 
     }
 }
 
+// Going home from a paused run leaves no hold behind: the next run's tracks still change.
+TEST_F(MusicTest, ARunAfterGoingHomeFromAPauseStillChangesTracks) {
+    shortTracks();
+    game.click("StartButton");
+    game.frames(1);
+    game.run("click PauseButton\nkey back\nclick YesButton");
+    ASSERT_TRUE(manager().startPanel);
+    game.click("StartButton");
+    game.frames(1);
+    ghostBall();
+    EXPECT_GE(playedOver(6 * 2 + 1).size(), 2u);
+}
+
 TEST_F(MusicTest, TheContinueOfferHoldsTheTrackAndTheContinueResumesIt) {
     shortTracks();
     game.click("StartButton");
