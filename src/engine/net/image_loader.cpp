@@ -1,0 +1,333 @@
+#include "engine/net/image_loader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/net/background.h"
+#include "engine/net/http.h"
+#include "engine/net/png.h"
+
+namespace vx {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExtension = ".png";
+constexpr std::size_t kMaxNameBytes = 100;
+
+// What a job on the worker brings back to the main thread.
+struct Outcome {
+    std::shared_ptr<const Texture> picture;  // none: download (or give up)
+    std::vector<std::string> notes;          // log lines, written on the main thread
+};
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular;
+}
+
+bool standsThere(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// The bytes of a regular file of at most cap bytes; nothing for a link, a folder, a larger
+// file or an error.
+std::optional<std::string> readSmallFile(const fs::path& path, std::size_t cap) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= cap) {
+        std::string data(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        while (got < data.size()) {
+            ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got == data.size()) bytes = std::move(data);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes to a new file beside the target and renames it into place: rename replaces whatever
+// stands at the name (a planted link included) without following it.
+bool writeAtomically(const fs::path& target, std::string_view bytes, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = target;
+    temp += ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot create " + temp.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = writeAll(fd, bytes);
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+    error = "cannot write " + target.string() + ": " + std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+}
+
+// Keeps the newest max pictures of the folder (regular *.png files; links and others are not
+// the cache's to remove).
+void evictOldest(const fs::path& folder, int max, std::vector<std::string>& notes) {
+    struct Entry {
+        fs::file_time_type time;
+        fs::path path;
+    };
+    std::vector<Entry> pictures;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (path.extension() != kExtension || !isRegularFile(path)) continue;
+        std::error_code timeError;
+        auto time = fs::last_write_time(path, timeError);
+        if (!timeError) pictures.push_back({time, path});
+    }
+    if (static_cast<int>(pictures.size()) <= max) return;
+    std::sort(pictures.begin(), pictures.end(),
+              [](const Entry& a, const Entry& b) { return a.time != b.time ? a.time < b.time : a.path < b.path; });
+    for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(max, 0)) < pictures.size(); ++i) {
+        std::error_code removeError;
+        fs::remove(pictures[i].path, removeError);
+        notes.push_back("image cache: evicted " + pictures[i].path.filename().string());
+    }
+}
+
+// The cache folder, created when missing; nothing when it is a link or not a folder.
+std::optional<fs::path> cacheFolder(const fs::path& folder) {
+    std::error_code ec;
+    auto type = fs::symlink_status(folder, ec).type();
+    if (type == fs::file_type::not_found) {
+        fs::create_directories(folder, ec);
+        type = fs::symlink_status(folder, ec).type();
+    }
+    if (type != fs::file_type::directory) return std::nullopt;
+    return folder;
+}
+
+std::shared_ptr<const Texture> decoded(std::string_view bytes, const std::string& name, std::string& error) {
+    DecodedPng png = decodePng(bytes);
+    if (!png.picture) {
+        error = png.error;
+        return nullptr;
+    }
+    png.picture->name = name;
+    return std::make_shared<const Texture>(std::move(*png.picture));
+}
+
+struct CachePaths {
+    fs::path folder;
+    fs::path file;
+    fs::path oldFile;  // empty without an old name
+};
+
+// Step one, on the worker: the old-name move, then the cached picture if the mode uses it.
+Outcome readCache(const CachePaths& paths, CacheMode mode, const std::string& name) {
+    Outcome out;
+    if (!paths.oldFile.empty() && isRegularFile(paths.oldFile) && !standsThere(paths.file)) {
+        std::error_code ec;
+        fs::rename(paths.oldFile, paths.file, ec);
+        out.notes.push_back("image cache: moved " + paths.oldFile.filename().string() + " to " +
+                            paths.file.filename().string() + (ec ? " failed: " + ec.message() : ""));
+    }
+    if (mode != CacheMode::UseCached || !standsThere(paths.file)) return out;
+    std::string error = "not a regular file of at most 512 KiB";
+    if (auto bytes = readSmallFile(paths.file, kIconCap)) out.picture = decoded(*bytes, name, error);
+    if (!out.picture && isRegularFile(paths.file)) {
+        std::error_code ec;
+        fs::remove(paths.file, ec);
+        out.notes.push_back("image cache: removed unreadable " + paths.file.filename().string() + " (" + error + ")");
+    }
+    return out;
+}
+
+// Step two, on the worker: decode the download and, when caching, store it.
+Outcome storeDownload(const std::string& bytes, const std::optional<CachePaths>& paths, int maxFiles,
+                      const std::string& name, const std::string& url) {
+    Outcome out;
+    std::string error;
+    out.picture = decoded(bytes, name, error);
+    if (!out.picture) {
+        out.notes.push_back("image loader: " + url + " is not a usable picture (" + error + ")");
+        return out;
+    }
+    if (!paths) return out;
+    auto folder = cacheFolder(paths->folder);
+    if (!folder) {
+        out.notes.push_back("image cache: " + paths->folder.string() + " is not a folder");
+    } else if (!writeAtomically(paths->file, bytes, error)) {
+        out.notes.push_back("image cache: " + error);
+    } else {
+        evictOldest(*folder, maxFiles, out.notes);
+    }
+    return out;
+}
+
+void writeNotes(const std::vector<std::string>& notes) {
+    for (const auto& note : notes) spdlog::info("{}", note);
+}
+
+}  // namespace
+
+bool isPlainFileName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
+    });
+}
+
+// The downloads in flight for every loader of a world, polled once a frame after the HTTP
+// client has delivered.
+class ImageDownloads final : public Service {
+public:
+    struct Download {
+        std::weak_ptr<void> owner;
+        std::unique_ptr<HttpTransfer> transfer;
+        std::function<void(const HttpTransfer&)> finished;
+    };
+
+    explicit ImageDownloads(World& world) { world.addSystem(Phase::Input, [this] { poll(); }); }
+
+    void add(Download download) { downloads_.push_back(std::move(download)); }
+    void dropOrphans() {
+        std::erase_if(downloads_, [](const Download& d) { return d.owner.expired(); });
+    }
+
+private:
+    void poll() {
+        dropOrphans();
+        std::vector<Download> finished;
+        auto split = std::stable_partition(downloads_.begin(), downloads_.end(),
+                                           [](const Download& d) { return !d.transfer->done(); });
+        finished.assign(std::make_move_iterator(split), std::make_move_iterator(downloads_.end()));
+        downloads_.erase(split, downloads_.end());
+        for (auto& d : finished)
+            if (!d.owner.expired()) d.finished(*d.transfer);
+    }
+
+    std::vector<Download> downloads_;
+};
+
+struct ImageLoader::Shared {
+    World& world;
+    ImageCacheSettings settings;
+    int loading = 0;
+};
+
+namespace {
+
+template <class S>
+S& serviceWith(World& world, auto make) {
+    if (S* found = world.find<S>()) return *found;
+    return world.provide<S>(make());
+}
+
+}  // namespace
+
+ImageLoader::ImageLoader(World& world, ImageCacheSettings settings)
+    : shared_(std::make_shared<Shared>(Shared{world, std::move(settings)})) {}
+
+ImageLoader::~ImageLoader() {
+    World& world = shared_->world;
+    shared_.reset();
+    if (auto* downloads = world.find<ImageDownloads>()) downloads->dropOrphans();
+}
+
+int ImageLoader::loading() const {
+    return shared_->loading;
+}
+
+void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
+    World& world = shared_->world;
+    auto& jobs = serviceWith<BackgroundJobs>(world, [&] {
+        return std::make_unique<BackgroundJobs>(world, BackgroundJobs::Mode::Thread);
+    });
+    auto& downloads = serviceWith<ImageDownloads>(world, [&] { return std::make_unique<ImageDownloads>(world); });
+
+    std::optional<CachePaths> paths;
+    const auto& root = shared_->settings.cacheRoot;
+    if (request.mode != CacheMode::None && !root.empty() && isPlainFileName(request.folder) &&
+        isPlainFileName(request.fileName + std::string(kExtension))) {
+        fs::path folder = root / request.folder;
+        paths = CachePaths{folder, folder / (request.fileName + std::string(kExtension)), {}};
+        if (!request.oldFileName.empty() && isPlainFileName(request.oldFileName + std::string(kExtension)))
+            paths->oldFile = folder / (request.oldFileName + std::string(kExtension));
+    } else if (request.mode != CacheMode::None) {
+        spdlog::info("image loader: no cache for folder \"{}\" and file \"{}\"", request.folder, request.fileName);
+    }
+
+    ++shared_->loading;
+    std::weak_ptr<Shared> weak = shared_;
+    auto settle = std::make_shared<ImageCompletion>(
+        [weak, completion = std::move(completion)](int index, std::shared_ptr<const Texture> picture) {
+            auto shared = weak.lock();
+            if (!shared) return;
+            --shared->loading;
+            completion(index, std::move(picture));
+        });
+    int maxFiles = shared_->settings.maxFilesPerFolder;
+
+    // Once the cache has had its say: the picture it had, or a download.
+    auto afterCache = [weak, &world, &jobs, &downloads, request, paths, settle, maxFiles](Outcome cached) {
+        writeNotes(cached.notes);
+        if (weak.expired()) return;
+        if (cached.picture) return (*settle)(request.index, std::move(cached.picture));
+        auto* http = world.find<HttpClient>();
+        if (!http) {
+            spdlog::error("image loader: no HTTP client for {}", request.url);
+            return (*settle)(request.index, nullptr);
+        }
+        HttpLimits limits{request.timeoutSeconds, request.timeoutSeconds, kIconCap};
+        auto transfer = http->start({HttpMethod::Get, request.url, "", "", limits});
+        auto finished = [&jobs, request, paths, settle, maxFiles](const HttpTransfer& t) {
+            if (t.failed() || t.status() != 200) {
+                spdlog::info("image loader: {} failed: {}", request.url,
+                             t.failed() ? t.transportError() : "status " + std::to_string(t.status()));
+                return (*settle)(request.index, nullptr);
+            }
+            std::optional<CachePaths> store = request.mode == CacheMode::None ? std::nullopt : paths;
+            jobs.post([bytes = t.body(), store, maxFiles, request, settle]() -> BackgroundJobs::Completion {
+                auto out = std::make_shared<Outcome>(storeDownload(bytes, store, maxFiles, request.fileName, request.url));
+                return [out, settle, index = request.index] {
+                    writeNotes(out->notes);
+                    (*settle)(index, std::move(out->picture));
+                };
+            });
+        };
+        downloads.add({weak, std::move(transfer), std::move(finished)});
+    };
+
+    // Even without a cache the first step is a job, so the completion never runs inside load().
+    jobs.post([paths, mode = request.mode, name = request.fileName, afterCache]() -> BackgroundJobs::Completion {
+        auto out = std::make_shared<Outcome>(paths ? readCache(*paths, mode, name) : Outcome{});
+        return [out, afterCache] { afterCache(std::move(*out)); };
+    });
+}
+
+}  // namespace vx
