@@ -429,6 +429,26 @@ void stars(Canvas& c, int count, int salt) {
     }
 }
 
+// ---- the application icon ----
+
+// A rounded tile of night sky, the track running into it and the orange ball on its middle lane
+// below a prism: a few plain shapes that still read at 64 pixels.
+void drawAppIcon(Canvas& c) {
+    auto tile = [](vec2 p) { return roundBox(p, {0, 0}, {0.92f, 0.92f}, 0.36f); };
+    auto onTile = [tile](auto shape) { return [=](vec2 p) { return std::max(tile(p), shape(p)); }; };
+    c.fill(tile, [](vec2 p) { return verticalGradient(p, style::rgb(0x5B2A86), style::background); });
+    c.fill(onTile([](vec2 p) { return polygon(p, {{-0.2f, 0.16f}, {0.2f, 0.16f}, {0.86f, -0.94f}, {-0.86f, -0.94f}}); }),
+           [](vec2 p) { return mixColour(style::card, style::cardEdge, 0.4f - p.y * 0.6f); });
+    for (float side : {-1.0f, 1.0f})
+        c.fill(onTile([side](vec2 p) { return capsule(p, {side * 0.07f, 0.16f}, {side * 0.29f, -0.94f}, 0.025f); }),
+               style::mutedText * vec4(1, 1, 1, 0.7f));
+    c.fill([](vec2 p) { return polygon(p, {{0, 0.72f}, {0.2f, 0.36f}, {-0.2f, 0.36f}}) - 0.02f; }, style::gem);
+    c.fill([](vec2 p) { return circle(p, {0.03f, -0.56f}, 0.32f); }, vec4(0, 0, 0, 0.3f));
+    c.fill([](vec2 p) { return circle(p, {0, -0.4f}, 0.34f); },
+           [](vec2 p) { return mixColour(style::rgb(0xC85A00), style::primary, (p.y + 0.74f) * 1.4f); });
+    c.fill([](vec2 p) { return circle(p, {-0.11f, -0.28f}, 0.09f); }, vec4(1, 1, 1, 0.55f));
+}
+
 // ---- skins ----
 
 constexpr int skinWidth = 128, skinHeight = 64;
@@ -570,6 +590,13 @@ std::shared_ptr<const Texture> backdrop(int n) {
         drawBackdrop(c, n);
         return c.texture("bg" + std::to_string(n));
     });
+}
+
+std::shared_ptr<const Texture> appIcon(int size) {
+    if (size <= 0) return nullptr;
+    Canvas c(size, size);
+    drawAppIcon(c);
+    return c.texture("com.velorix.game");
 }
 
 int skinCount() { return static_cast<int>(skinRules().size()); }

@@ -25,6 +25,9 @@ std::span<const std::string_view> iconNames();
 constexpr int backdropCount() { return 5; }
 std::shared_ptr<const Texture> backdrop(int n);
 
+// The application icon, square at size pixels (drawn afresh on each call); nullptr for size <= 0.
+std::shared_ptr<const Texture> appIcon(int size);
+
 // Ball skin textures, wrapped around the ball's UVs and named by their decimal number;
 // skinPicture(n) is the shop's round preview of skin n, named the same way. nullptr outside 0..skinCount()-1.
 int skinCount();

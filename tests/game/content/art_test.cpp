@@ -103,5 +103,37 @@ TEST(Art, SkinsWrapAroundTheBallWithoutASeam) {
     }
 }
 
+// The desktop shows the icon from 64 to 512 pixels: the same tile at every size, its rounded
+// corners clear and its face opaque.
+TEST(Art, AppIconIsTheSamePictureAtEverySize) {
+    auto small = art::appIcon(64), large = art::appIcon(512);
+    ASSERT_TRUE(small && large);
+    EXPECT_FALSE(art::appIcon(0));
+    auto alphaAt = [](const Texture& t, float u, float v) {
+        int x = std::min(int(u * t.width), t.width - 1), y = std::min(int(v * t.height), t.height - 1);
+        return t.rgba[(std::size_t(y) * t.width + x) * 4 + 3];
+    };
+    for (const auto& icon : {small, large}) {
+        EXPECT_EQ(icon->width, icon->height);
+        EXPECT_EQ(icon->rgba.size(), std::size_t(icon->width) * icon->height * 4);
+        EXPECT_EQ(alphaAt(*icon, 0, 0), 0) << icon->width;
+        EXPECT_EQ(alphaAt(*icon, 0.5f, 0.5f), 255) << icon->width;
+    }
+    int differ = 0, samples = 0;
+    for (float v = 0.02f; v < 1; v += 0.04f)
+        for (float u = 0.02f; u < 1; u += 0.04f, ++samples)
+            for (int c : {0, 1, 2, 3}) {
+                auto at = [&](const Texture& t) {
+                    int x = int(u * t.width), y = int(v * t.height);
+                    return int(t.rgba[(std::size_t(y) * t.width + x) * 4 + c]);
+                };
+                if (std::abs(at(*small) - at(*large)) > 40) {
+                    ++differ;
+                    break;
+                }
+            }
+    EXPECT_LT(differ, samples / 20) << "of " << samples << " points";
+}
+
 }  // namespace
 }  // namespace vx
