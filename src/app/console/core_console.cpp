@@ -215,8 +215,8 @@ Json texts(World& world) {
 
 Json prefsDump(World& world) {
     Json out = Json::object();
-    for (auto& [name, value] : world.find<Prefs>()->all())
-        std::visit([&](const auto& v) { out[name] = v; }, value);
+    for (auto& entry : world.find<Prefs>()->all())
+        std::visit([&](const auto& v) { out[entry.first] = v; }, entry.second);
     return out;
 }
 

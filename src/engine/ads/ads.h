@@ -2,6 +2,7 @@
 // and SimulatedAdNetwork, the network that stands in for a real one on every backend.
 // The network works on its own thread and raises its events there; they wait in a queue until a
 // Phase::Input system of the world drains it, so every handler runs on the main thread, in order.
+// Where there are no threads (WebAssembly) the same timers run on the main thread instead.
 #pragma once
 
 #include <chrono>

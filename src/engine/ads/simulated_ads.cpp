@@ -12,6 +12,13 @@ constexpr std::array<std::string_view, 3> kKindNames{"interstitial", "rewarded",
 constexpr std::array<std::string_view, 6> kStateNames{"none", "loading", "loaded", "showing", "hidden", "shown"};
 // Summed frame times fall a hair short of round numbers; a due time gets this much slack.
 constexpr double kSlack = 1e-9;
+// A WebAssembly build without threads (servable from any static host) has no worker: the timers
+// run on the main thread, when the frame drains the events or the backend advances the clock.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThread = false;
+#else
+constexpr bool kWorkerThread = true;
+#endif
 
 }  // namespace
 
@@ -85,7 +92,7 @@ SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings setting
     slot(AdKind::Interstitial).loadDelay = settings_.interstitialLoadDelay;
     slot(AdKind::Rewarded).loadDelay = settings_.rewardedLoadDelay;
     slot(AdKind::Banner).loadDelay = settings_.bannerLoadDelay;
-    worker_ = std::thread([this] { workerLoop(); });
+    if (kWorkerThread) worker_ = std::thread([this] { workerLoop(); });
     world.addSystem(Phase::Input, [this] { dispatchEvents(); });
 }
 
@@ -95,7 +102,7 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
         stopping_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 void SimulatedAdNetwork::initialize(std::function<void()> onInitialized) {
@@ -184,6 +191,11 @@ void SimulatedAdNetwork::advance(double seconds) {
         manualClock_ += seconds;
         return;
     }
+    if (!kWorkerThread) {
+        manualClock_ += seconds;
+        runDue();
+        return;
+    }
     pendingAdvance_ += seconds;
     std::uint64_t request = ++advanceRequests_;
     wake_.notify_all();
@@ -194,6 +206,7 @@ void SimulatedAdNetwork::dispatchEvents() {
     std::vector<Queued> batch;
     {
         std::lock_guard lock(mutex_);
+        if (!kWorkerThread && !settings_.manualClock) runDue();
         batch.swap(queue_);
     }
     for (Queued& queued : batch) {

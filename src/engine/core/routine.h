@@ -5,9 +5,10 @@
 // the routine now running, as soon as it next suspends.
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <utility>
+
+#include "engine/core/compat.h"
 
 namespace vx {
 
@@ -27,28 +28,28 @@ public:
         double seconds = 0;
         std::function<bool()> condition;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coroutine_handle<promise_type>::from_promise(*this)); }
+        suspend_always initial_suspend() noexcept { return {}; }
+        suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
 
-        std::suspend_always await_transform(NextFrame) {
+        suspend_always await_transform(NextFrame) {
             wait = Wait::Frame;
             return {};
         }
-        std::suspend_always await_transform(WaitSeconds w) {
+        suspend_always await_transform(WaitSeconds w) {
             wait = Wait::Seconds;
             seconds = w.seconds;
             return {};
         }
-        std::suspend_always await_transform(WaitUntil w) {
+        suspend_always await_transform(WaitUntil w) {
             wait = Wait::Condition;
             condition = std::move(w.done);
             return {};
         }
     };
-    using Coroutine = std::coroutine_handle<promise_type>;
+    using Coroutine = coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Coroutine c) : coroutine_(c) {}

@@ -139,8 +139,10 @@ using Operations = std::vector<Operation>;
 template <class T>
 Operations operationsOf(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
     Operations ops;
-    for (auto [name, member] : list)
-        ops.push_back({name, [member](Component& c) { (static_cast<T&>(c).*member)(); }});
+    for (const auto& entry : list) {
+        auto member = entry.second;  // a named copy: lambdas cannot capture structured bindings in clang 14
+        ops.push_back({entry.first, [member](Component& c) { (static_cast<T&>(c).*member)(); }});
+    }
     return ops;
 }
 
