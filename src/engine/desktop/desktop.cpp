@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <SDL2/SDL.h>
@@ -16,6 +17,7 @@
 #include "engine/core/frame_rate.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
+#include "engine/device/device.h"
 #include "engine/prefs/prefs.h"
 
 namespace vx::desktop {
@@ -27,6 +29,12 @@ constexpr double selfClosingAdvert = 2.0;    // fixed-step runs close an advert 
 constexpr double videoLength = 5.0;          // the simulated rewarded video
 constexpr glm::ivec2 defaultSize{540, 960};
 constexpr float swipeFraction = 0.08f;       // of the screen width
+constexpr const char* regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+using device::Fonts;
+using device::Mixer;
+using device::Renderer;
 
 std::filesystem::path dataDirectory(const Options& options) {
     if (!options.dataDir.empty()) {
@@ -159,7 +167,7 @@ public:
         ads_ = network.get();
         world_.provide<AdNetwork>(std::move(network));
         os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
-        world_.provide<TextMetrics>(std::make_unique<TtfMetrics>(fonts_));
+        world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
         updateScreen();
         options.loadGame(world_);
     }
@@ -424,7 +432,7 @@ private:
     Options options_;
     std::filesystem::path dataDir_;
     Window window_;
-    Fonts fonts_;
+    Fonts fonts_{regularFont, boldFont};
     Renderer renderer_;
     World world_;  // goes before the fonts and GL objects its services use
     Mixer mixer_;

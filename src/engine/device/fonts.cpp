@@ -1,41 +1,57 @@
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
-#include <SDL2/SDL_ttf.h>
-#include <epoxy/gl.h>
-#include <spdlog/spdlog.h>
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
 
-#include "engine/desktop/desktop.h"
+#include "engine/device/device.h"
+#include "engine/device/gl.h"
 
-namespace vx::desktop {
+namespace vx::device {
 namespace {
 
-constexpr const char* regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr int measureSize = 64;      // widths scale linearly with size well enough for layout
-constexpr long keepFrames = 300;     // a picture unused this long is dropped
+constexpr long keepFrames = 300;  // a picture unused this long is dropped
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
     while (true) {
-        std::size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return out;
-        start = end + 1;
+        std::size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) return out;
+        text.remove_prefix(end + 1);
     }
 }
 
-GpuTexture upload(SDL_Surface* rgba) {
-    GpuTexture t;
-    t.width = rgba->w;
-    t.height = rgba->h;
+// The code points of UTF-8 text; a malformed byte stands for itself, so nothing is skipped.
+std::vector<int> codePoints(std::string_view utf8) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+        bool whole = length > 0 && i + length <= utf8.size();
+        for (int k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(utf8[i + k]) >> 6) == 2;
+        if (!whole) {
+            out.push_back(byte);
+            ++i;
+            continue;
+        }
+        int code = length == 1 ? byte : byte & (0x7f >> length);
+        for (int k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+        out.push_back(code);
+        i += std::size_t(length);
+    }
+    return out;
+}
+
+GpuTexture upload(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    GpuTexture t{0, width, height};
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -45,33 +61,79 @@ GpuTexture upload(SDL_Surface* rgba) {
 
 }  // namespace
 
-Fonts::Fonts() {
-    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+// One TrueType file in memory, as stb_truetype reads it.
+struct Fonts::Face {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    int ascent = 0, descent = 0, lineGap = 0;  // font units
+
+    explicit Face(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), {});
+        int offset = data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
+        if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset))
+            throw std::runtime_error("cannot read the font " + file.string());
+        stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+    }
+
+    float scale(float pixelSize) const { return stbtt_ScaleForMappingEmToPixels(&info, pixelSize); }
+
+    // Advance of one line in font units, kerning included.
+    int advance(const std::vector<int>& codes) const {
+        int total = 0;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            int advance = 0, bearing = 0;
+            stbtt_GetCodepointHMetrics(&info, codes[i], &advance, &bearing);
+            total += advance;
+            if (i + 1 < codes.size()) total += stbtt_GetCodepointKernAdvance(&info, codes[i], codes[i + 1]);
+        }
+        return total;
+    }
+
+    // Draws one line's coverage into a grey picture of the given width, its baseline at baseline.
+    void drawLine(const std::vector<int>& codes, float scale, float x, int baseline, std::vector<std::uint8_t>& grey,
+                  int width) const {
+        int height = int(grey.size()) / width;
+        std::vector<std::uint8_t> glyph;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            int advance = 0, bearing = 0;
+            stbtt_GetCodepointHMetrics(&info, codes[i], &advance, &bearing);
+            float shift = x - std::floor(x);
+            int x0, y0, x1, y1;
+            stbtt_GetCodepointBitmapBoxSubpixel(&info, codes[i], scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+            int w = x1 - x0, h = y1 - y0;
+            if (w > 0 && h > 0) {
+                glyph.assign(std::size_t(w) * h, 0);
+                stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), w, h, w, scale, scale, shift, 0, codes[i]);
+                // Neighbouring glyphs may overlap a pixel: the darker coverage wins, as ink would.
+                for (int gy = 0; gy < h; ++gy)
+                    for (int gx = 0; gx < w; ++gx) {
+                        int px = int(std::floor(x)) + x0 + gx, py = baseline + y0 + gy;
+                        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                        std::uint8_t& to = grey[std::size_t(py) * width + px];
+                        to = std::max(to, glyph[std::size_t(gy) * w + gx]);
+                    }
+            }
+            x += advance * scale;
+            if (i + 1 < codes.size()) x += stbtt_GetCodepointKernAdvance(&info, codes[i], codes[i + 1]) * scale;
+        }
+    }
+};
+
+Fonts::Fonts(const std::filesystem::path& regular, const std::filesystem::path& bold) {
+    faces_[0] = std::make_unique<Face>(regular);
+    faces_[1] = std::make_unique<Face>(bold);
 }
 
 Fonts::~Fonts() {
     for (auto& [key, entry] : pictures_) glDeleteTextures(1, &entry.texture.id);
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
-    TTF_Quit();
 }
 
-_TTF_Font* Fonts::font(int pixelSize, bool bold) {
-    pixelSize = std::clamp(pixelSize, 4, 512);
-    auto& slot = fonts_[{pixelSize, bold}];
-    if (!slot) {
-        slot = TTF_OpenFont(bold ? boldFont : regularFont, pixelSize);
-        if (!slot) throw std::runtime_error(std::string("cannot open the DejaVu fonts: ") + TTF_GetError());
-    }
-    return slot;
-}
-
-float Fonts::width(std::string_view utf8, float pixelSize, bool bold) {
+float Fonts::width(std::string_view utf8, float pixelSize, bool bold) const {
+    const Face& f = face(bold);
     int widest = 0;
-    for (const std::string& line : lines(std::string(utf8))) {
-        int w = 0, h = 0;
-        if (!line.empty() && TTF_SizeUTF8(font(measureSize, bold), line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
-    }
-    return widest * pixelSize / measureSize;
+    for (std::string_view line : lines(utf8)) widest = std::max(widest, f.advance(codePoints(line)));
+    return widest * f.scale(pixelSize);
 }
 
 const GpuTexture& Fonts::picture(const std::string& utf8, int pixelSize, bool bold, long frame) {
@@ -81,30 +143,23 @@ const GpuTexture& Fonts::picture(const std::string& utf8, int pixelSize, bool bo
         found->second.lastUsed = frame;
         return found->second.texture;
     }
-    TTF_Font* f = font(pixelSize, bold);
-    std::vector<SDL_Surface*> rendered;
-    int width = 1, height = 0;
-    const int lineHeight = TTF_FontLineSkip(f);
-    for (const std::string& line : lines(utf8)) {
-        SDL_Surface* s = line.empty() ? nullptr : TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255});
-        if (s) width = std::max(width, s->w);
-        rendered.push_back(s);
-        height += lineHeight;
+    const Face& f = face(bold);
+    float scale = f.scale(float(std::clamp(pixelSize, 1, 512)));
+    std::vector<std::vector<int>> text;
+    for (std::string_view line : lines(utf8)) text.push_back(codePoints(line));
+    int lineHeight = int(std::ceil((f.ascent - f.descent + f.lineGap) * scale));
+    int ascent = int(std::ceil(f.ascent * scale));
+    int width = 1;
+    for (const auto& line : text) width = std::max(width, int(std::ceil(f.advance(line) * scale)) + 1);
+    int height = std::max(1, lineHeight * int(text.size()));
+    std::vector<std::uint8_t> grey(std::size_t(width) * height, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        float lineWidth = f.advance(text[i]) * scale;
+        f.drawLine(text[i], scale, std::floor((width - lineWidth) / 2), int(i) * lineHeight + ascent, grey, width);
     }
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, std::max(height, 1), 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
-    int y = 0;
-    for (SDL_Surface* s : rendered) {
-        if (s) {
-            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            SDL_Rect at{(width - s->w) / 2, y, s->w, s->h};
-            SDL_BlitSurface(s, nullptr, canvas, &at);
-            SDL_FreeSurface(s);
-        }
-        y += lineHeight;
-    }
-    GpuTexture texture = upload(canvas);
-    SDL_FreeSurface(canvas);
+    std::vector<std::uint8_t> rgba(grey.size() * 4, 255);
+    for (std::size_t i = 0; i < grey.size(); ++i) rgba[i * 4 + 3] = grey[i];
+    GpuTexture texture = upload(rgba, width, height);
     return pictures_.emplace(std::move(key), Entry{texture, frame}).first->second.texture;
 }
 
@@ -119,8 +174,8 @@ void Fonts::dropUnused(long frame) {
     }
 }
 
-float TtfMetrics::width(std::string_view utf8, float fontSize, bool bold) const {
+float FontMetrics::width(std::string_view utf8, float fontSize, bool bold) const {
     return fonts_.width(utf8, fontSize, bold);
 }
 
-}  // namespace vx::desktop
+}  // namespace vx::device

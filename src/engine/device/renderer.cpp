@@ -3,19 +3,19 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/screen.h"
-#include "engine/desktop/desktop.h"
+#include "engine/device/device.h"
+#include "engine/device/gl.h"
 
-namespace vx::desktop {
+namespace vx::device {
 namespace {
 
-// Shaders keep to what OpenGL ES 3.0 also has, so the same code serves a phone build; only the
-// version line differs.
+// Shaders keep to what OpenGL ES 3.0 also has, so the same code serves WebGL2; only the version
+// line differs.
 // Light is worked out per vertex: the game's shapes are flat-faced or small, and a software
 // renderer spends its frame on per-pixel work.
 constexpr const char* litVertex = R"(
@@ -672,4 +672,4 @@ std::vector<std::uint8_t> Renderer::readPixels(glm::ivec2 pixels) const {
     return rows;
 }
 
-}  // namespace vx::desktop
+}  // namespace vx::device

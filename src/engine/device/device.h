@@ -1,0 +1,191 @@
+// What the backends with a real screen and speaker share (desktop and web): the renderer, on
+// OpenGL ES 3.0 shaders (desktop GL 3.3 or WebGL2), text drawn with stb_truetype from TrueType
+// files, and sound through OpenAL. Each backend brings its GL context and audio device; these
+// classes only need one to be current. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/audio/audio.h"
+#include "engine/core/scene.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+
+namespace vx::device {
+
+using GlId = unsigned int;
+
+struct GpuTexture {
+    GlId id = 0;
+    int width = 0, height = 0;
+};
+
+// A regular and a bold face from TrueType files, text measured for layout, and text pictures
+// cached by content and size; pictures unused for a few seconds are dropped. Sizes are em sizes
+// in pixels.
+class Fonts {
+public:
+    // Throws std::runtime_error when a file is missing or not a font.
+    Fonts(const std::filesystem::path& regular, const std::filesystem::path& bold);
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    float width(std::string_view utf8, float pixelSize, bool bold) const;
+    // White text on transparent, one line per '\n', lines centred; uploaded once per content.
+    const GpuTexture& picture(const std::string& utf8, int pixelSize, bool bold, long frame);
+    void dropUnused(long frame);
+
+private:
+    struct Face;
+    struct Key {
+        std::string text;
+        int size;
+        bool bold;
+        // Spelled out: not every standard library compares strings with <=>.
+        bool operator<(const Key& o) const { return std::tie(text, size, bold) < std::tie(o.text, o.size, o.bold); }
+    };
+    struct Entry {
+        GpuTexture texture;
+        long lastUsed;
+    };
+    const Face& face(bool bold) const { return *faces_[bold ? 1 : 0]; }
+
+    std::unique_ptr<Face> faces_[2];
+    std::map<Key, Entry> pictures_;
+};
+
+// TextMetrics for the interface's layout, from the real fonts.
+class FontMetrics final : public TextMetrics {
+public:
+    explicit FontMetrics(const Fonts& fonts) : fonts_(fonts) {}
+    float width(std::string_view utf8, float fontSize, bool bold) const override;
+
+private:
+    const Fonts& fonts_;
+};
+
+struct Vertex {
+    glm::vec3 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+// Everything on screen. The scene through the main camera: sprite layers at the back in their
+// sorting order, lit meshes with fog, then trails and particles; over it the interface in its
+// drawing order, then whatever advert the network has on show. Pixel space has its origin at
+// the bottom left, like the interface and pointer input.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void draw(World& world, glm::ivec2 pixels, Fonts& fonts);
+    // The advert on show, as the player sees it; the close button's rectangle when it has one.
+    void drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts);
+    void drawBanner(float height, glm::ivec2 pixels, Fonts& fonts);
+    static Rect advertCloseButton(glm::ivec2 pixels);
+    // The back buffer as rows from the top, RGBA8.
+    std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;
+
+private:
+    struct GpuMesh {
+        std::weak_ptr<const Mesh> source;
+        GlId vao = 0, vbo = 0, ibo = 0;
+        int indexCount = 0;
+    };
+    struct CachedTexture {
+        std::weak_ptr<const Texture> source;
+        GpuTexture texture;
+        bool opaque = false;  // every texel fully opaque
+    };
+    struct Batch {
+        GlId texture = 0;
+        glm::vec4 shine{0.0f};    // band colour; alpha 0 when the image has no shine
+        glm::vec2 shineBand{0.0f};  // centre and half width, in the image's u
+        bool round = false;       // particles: a soft disc instead of the square
+    };
+
+    void drawScene(World& world);
+    void drawSprites(World& world, const glm::mat4& viewProjection);
+    void drawMeshes(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    void drawTrails(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    void drawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    void drawInterface(World& world, Fonts& fonts);
+    void drawImage(const Image& image, const Rect& rect, float alpha);
+    void drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts, long frame);
+    void textQuad(const GpuTexture& picture, glm::vec2 bottomLeft, glm::vec4 colour);
+    void beginPixels(glm::ivec2 pixels);
+    void quad(Rect rect, glm::vec4 color, GlId texture, Batch state);
+    void slicedQuad(Rect rect, glm::vec4 color, GlId texture, glm::ivec2 texels);
+    void push(const Batch& state, std::initializer_list<Vertex> triangles);
+    void flush();
+    GlId textureOf(const std::shared_ptr<const Texture>& texture);
+    GlId textureOf(const std::shared_ptr<const Sprite>& sprite);
+    bool opaque(const std::shared_ptr<const Texture>& texture);
+    const GpuMesh& meshOf(const std::shared_ptr<const Mesh>& mesh);
+    void dropExpired();
+
+    GlId litProgram_ = 0, flatProgram_ = 0, effectsProgram_ = 0;
+    struct FlatBuffer {
+        GlId vao = 0, vbo = 0;
+    };
+    const FlatBuffer& nextFlatBuffer();
+
+    std::vector<FlatBuffer> flatBuffers_;
+    std::size_t flatUsed_ = 0;  // this frame's
+    GlId white_ = 0;
+    glm::mat4 flatTransform_{1.0f};
+    Batch batchState_;
+    std::vector<Vertex> batch_;
+    std::map<const Mesh*, GpuMesh> meshes_;
+    std::map<const Texture*, CachedTexture> textures_;
+    long frames_ = 0;
+};
+
+// Mirrors the world's audio sources on OpenAL sources: play, pause, resume, stop, position and
+// volume (the source's times the global one). Without an audio device it stays silent.
+class Mixer {
+public:
+    explicit Mixer(bool mute);
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    void sync(World& world);
+
+private:
+    struct Buffer {
+        std::weak_ptr<const AudioClip> source;
+        unsigned id = 0;
+    };
+    struct Voice {
+        Handle<AudioSource> source;
+        std::shared_ptr<const AudioClip> clip;
+        std::uint64_t playId = 0;
+        unsigned id = 0;  // the OpenAL source; 0 until first heard
+    };
+    unsigned bufferOf(const std::shared_ptr<const AudioClip>& clip);
+    void start(Voice& voice, const AudioSource& source);
+    void follow(Voice& voice, const AudioSource& source);
+    void release(Voice& voice);
+    void dropExpiredBuffers();
+
+    struct Device;
+    std::unique_ptr<Device> device_;
+    std::map<const AudioClip*, Buffer> buffers_;
+    std::map<const AudioSource*, Voice> voices_;
+};
+
+}  // namespace vx::device
