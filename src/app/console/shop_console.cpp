@@ -1,5 +1,6 @@
 // The shop's dump member: the live shop's record as read, its prices, the highlighted skin,
-// the buy button's label and, per skin button, whether its badge and its marker show.
+// the buy button's label and, per skin button, whether its badge, its highlight and its in-use
+// check mark show.
 #include "app/console/console.h"
 #include "engine/ui/ui.h"
 #include "game/shop/ball_skin_button_handler.h"
@@ -21,7 +22,8 @@ Json skinButtons(const ShopScreenManager& shop) {
     if (!grid) return buttons;
     for (int i = 0; i < grid->transform().childCount(); ++i) {
         const GameObject& button = grid->transform().child(i)->gameObject();
-        buttons[button.name] = {{"badge", childActive(button, 1)}, {"marker", childActive(button, 2)}};
+        buttons[button.name] = {
+            {"badge", childActive(button, 1)}, {"marker", childActive(button, 2)}, {"check", childActive(button, 3)}};
     }
     return buttons;
 }

@@ -306,6 +306,12 @@ void drawCard(Canvas& c) {
     c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.98f}, 0.3f); }, white);
 }
 
+// The card's outline alone, for a highlight that leaves what the card holds in view.
+void drawFrame(Canvas& c) {
+    float aspect = float(c.width()) / c.height();
+    c.fill([=](vec2 p) { return std::abs(roundBox(p, {0, 0}, {aspect - 0.07f, 0.93f}, 0.25f)) - 0.05f; }, white);
+}
+
 void drawButton(Canvas& c) {
     float aspect = float(c.width()) / c.height();
     c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.97f}, 0.6f); },
@@ -359,6 +365,7 @@ const std::vector<IconRecipe>& recipes() {
          })},
         {"check", iconSize, iconSize, plain([](vec2 p) { return polyline(p, {{-0.6f, 0.02f}, {-0.18f, -0.42f}, {0.62f, 0.46f}}, 0.12f); })},
         {"card", 192, 192, drawCard},
+        {"frame", 192, 192, drawFrame},
         {"button", 384, 160, drawButton},
         {"circle", iconSize, iconSize, plain([](vec2 p) { return circle(p, {0, 0}, 0.98f); })},
         {"dial", 256, 256, plain([](vec2 p) { return ring(p, {0, 0}, 0.86f, 0.11f); })},

@@ -21,8 +21,48 @@ namespace {
 // The shop finds its parts by position, so the order of creation below is the layout:
 //   ScrollView (0) > Viewport (0) > Content (0): the grid
 //   ScrollView (0) > BuyButton (1) > Label (0) > GemIcon (0);  BuyButton > UnlockText (1)
-constexpr vec2 kGridArea{900, 1060};
+// The grid leaves a free band above the buy and earn buttons, where a toast can stand.
+constexpr vec2 kGridArea{840, 970};
+constexpr float kGridTop = 700;  // below the title bar
 constexpr float kGridSpacing = 24;
+constexpr float kBottomRow = -770;
+constexpr vec2 kBottomButton{460, 150};
+
+// The price's gem sits left of the number, a fixed gap from it however many digits it has.
+class BesideText final : public vx::Component {
+    VX_COMPONENT(BesideText)
+public:
+    vx::Handle<vx::Text> text;
+    float gap = 18;
+
+protected:
+    void update() override {
+        auto* label = text.get();
+        auto* rect = gameObject().get<vx::RectTransform>();
+        if (label && rect) rect->anchoredPosition.x = -label->preferredWidth() / 2 - gap - rect->sizeDelta.x / 2;
+    }
+};
+
+// Each cell's highlight tells an owned skin (gold) from one only looked at (white), and the
+// check mark shows on the skin in use alone, highlighted or not.
+class SkinCellLooks final : public vx::Component {
+    VX_COMPONENT(SkinCellLooks)
+protected:
+    void update() override {
+        auto* shop = gameObject().get<ShopScreenManager>();
+        auto* grid = shop ? shop->content.get() : nullptr;
+        if (!grid) return;
+        const std::string inUse = shop->selectedSkin();
+        for (int i = 0; i < grid->transform().childCount(); ++i) {
+            vx::Transform& cell = *grid->transform().child(i);
+            if (cell.childCount() < 4) continue;
+            const std::string& skin = cell.gameObject().name;
+            if (auto* outline = cell.child(2)->gameObject().get<vx::Image>())
+                outline->color = shop->isUnlocked(skin) ? st::accent : st::white;
+            cell.child(3)->gameObject().setActive(skin == inUse);
+        }
+    }
+};
 
 vx::RectTransform& insetStretch(vx::GameObject& parent, std::string name, float inset) {
     auto& rt = kit::element(parent, std::move(name), vec2(0), vec2(0));
@@ -46,18 +86,22 @@ void buildGrid(vx::GameObject& area) {
     layout.padding.y = 28;  // the shop centres the columns once it knows the cell size
 }
 
+// The buy button stands at the right of the bottom row, its unlock line over it.
 void buildBuyButton(vx::GameObject& area, ShopScreenManager& shop) {
     kit::ButtonLook look{st::primary, {}, "Play", st::buttonSize, st::primaryText};
-    auto& buy = kit::button(area, "BuyButton", vec2(0, -220), vec2(640, st::buttonHeight), look, shop, "Buybtn");
+    const float areaBottom = kGridTop - kGridArea.y;
+    auto& buy = kit::button(area, "BuyButton", vec2(kBottomButton.x / 2 + 20, kBottomRow - areaBottom), kBottomButton,
+                            look, shop, "Buybtn");
     auto& face = buy.gameObject();
     auto* faceRect = face.get<vx::RectTransform>();
     faceRect->anchorMin = faceRect->anchorMax = vec2(0.5f, 0.0f);  // below the grid
     vx::GameObject& label = face.transform().child(0)->gameObject();
     auto& gem = kit::element(label, "GemIcon", vec2(-100, 0), vec2(76)).gameObject();
     decoration(gem, "gem", st::white);
+    gem.add<BesideText>().text = label.get<vx::Text>();
     gem.setActive(false);
-    auto& unlock = kit::label(face, "UnlockText", "UNLOCK THIS BALL", vec2(0, 155), vec2(760, 70), st::captionSize,
-                              st::accent, true);
+    auto& unlock = kit::label(face, "UnlockText", "UNLOCK THIS BALL", vec2(0, 125), vec2(kBottomButton.x + 60, 60),
+                              st::captionSize - 4, st::accent, true);
     unlock.gameObject().setActive(false);
 }
 
@@ -71,7 +115,7 @@ void buildShop(vx::GameObject& root) {
     shop.locksprite = art::icon("lock");
     shop.videosprite = art::icon("video");
 
-    auto& area = kit::element(root, "ScrollView", vec2(0, 180), kGridArea).gameObject();  // child 0
+    auto& area = kit::element(root, "ScrollView", vec2(0, kGridTop - kGridArea.y / 2), kGridArea).gameObject();  // child 0
     kit::picture(area, "card", st::card);
     buildGrid(area);
     buildBuyButton(area, shop);
@@ -86,10 +130,14 @@ void buildShop(vx::GameObject& root) {
     backRect->anchorMin = backRect->anchorMax = vec2(1.0f, 1.0f);
 
     kit::ButtonLook earn{st::secondary, "video", "FREE GEMS", st::buttonSize, st::secondaryText};
-    kit::button(root, "EarnGemsButton", vec2(0, -760), vec2(640, 150), earn, shop, "Earngemes");
+    kit::button(root, "EarnGemsButton", vec2(-kBottomButton.x / 2 - 20, kBottomRow), kBottomButton, earn, shop,
+                "Earngemes");
+    root.add<SkinCellLooks>();
 }
 
-// One cell: the skin picture (0), the lock or video badge (1), the selection marker (2).
+// One cell: the skin picture (0), the lock or video badge (1), the highlight (2), a frame along
+// the cell's edge that leaves the badge in full view, and the in-use check mark (3). The shop
+// screen colours the highlight and shows the check.
 void buildSkinButton(vx::GameObject& root) {
     root.add<vx::RectTransform>();  // the grid sizes and places it
     kit::picture(root, "card", st::cardEdge);
@@ -98,15 +146,17 @@ void buildSkinButton(vx::GameObject& root) {
 
     decoration(insetStretch(root, "Skin", 0.12f).gameObject(), "circle", st::white);
 
-    auto& badge = kit::element(root, "Badge", vec2(-44, 44), vec2(84), vec2(1.0f, 0.0f)).gameObject();
+    auto& badge = kit::element(root, "Badge", vec2(-62, 62), vec2(72), vec2(1.0f, 0.0f)).gameObject();
     decoration(badge, "lock", st::accent);
 
-    auto& marker = insetStretch(root, "Marker", 0.02f).gameObject();
-    decoration(marker, "dial", st::accent);
-    auto& check = kit::element(marker, "Check", vec2(-38, -38), vec2(76), vec2(1.0f)).gameObject();
-    decoration(check, "circle", st::success);
-    decoration(kit::element(check, "Mark", vec2(0), vec2(50)).gameObject(), "check", st::white);
+    auto& marker = insetStretch(root, "Marker", 0.0f).gameObject();
+    decoration(marker, "frame", st::accent);
     marker.setActive(false);
+
+    auto& check = kit::element(root, "InUse", vec2(-44, -44), vec2(68), vec2(1.0f)).gameObject();
+    decoration(check, "circle", st::success);
+    decoration(kit::element(check, "Mark", vec2(0), vec2(44)).gameObject(), "check", st::white);
+    check.setActive(false);
 }
 
 }  // namespace

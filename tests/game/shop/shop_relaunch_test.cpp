@@ -50,8 +50,8 @@ TEST(ShopRelaunch, TheSkinBoughtAndChosenIsOnTheBallAfterARelaunch) {
         click ShopButton
         frames 2
         expect prefs.BallShopData == "{\"0\":1,\"1\":1,\"2\":0,\"3\":0,\"4\":0,\"5\":0,\"6\":0,\"7\":0,\"8\":0,\"9\":0}"
-        expect shop.buttons.1 == {"badge": false, "marker": true}
-        expect shop.buttons.0 == {"badge": false, "marker": false}
+        expect shop.buttons.1 == {"badge": false, "marker": true, "check": true}
+        expect shop.buttons.0 == {"badge": false, "marker": false, "check": false}
         expect shop.buyLabel == "Play"
     )");
 }
@@ -79,7 +79,7 @@ TEST(ShopRelaunch, ARecoveredRecordIsSavedSoTheNextLaunchReadsItQuietly) {
     game.run(R"(
         expect player.skin == "4"
         expect shop.ballSkinInfos.4 == 1
-        expect shop.buttons.4 == {"badge": false, "marker": true}
+        expect shop.buttons.4 == {"badge": false, "marker": true, "check": true}
         expect prefs.BallShopDataBackup == "{\"0\":1,\"4\":1,"
     )");
 }
