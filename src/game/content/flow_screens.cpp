@@ -1,7 +1,10 @@
 #include "game/content/flow_screens.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
+#include "game/ads/ads_manager.h"
 #include "game/content/settings.h"
 #include "game/content/style.h"
 #include "game/content/ui_kit.h"
@@ -31,6 +34,92 @@ class KeepUpright final : public vx::Component {
 protected:
     void update() override { transform().setRotation(glm::quat(1, 0, 0, 0)); }
 };
+
+// What a button takes up on the screen: the rectangles of its visible parts together, badges
+// and captions that stand out of its face included. None for a button nobody sees (the run's
+// invisible lane halves) or cannot reach (under a dialog's veil).
+std::optional<vx::Rect> visibleExtent(vx::Button& button, vx::UiSystem& ui) {
+    vx::GameObject& object = button.gameObject();
+    auto* rect = object.get<vx::RectTransform>();
+    if (!rect || ui.buttonAt(rect->rect().centre()) != &button) return std::nullopt;
+    std::optional<vx::Rect> extent;
+    auto include = [&](auto&& self, vx::GameObject& part) -> void {
+        if (!part.activeInHierarchy()) return;
+        auto* image = part.get<vx::Image>();
+        auto* text = part.get<vx::Text>();
+        bool drawn = (image && image->color.a > 0) || (text && !text->text.empty() && text->color.a > 0);
+        if (auto* r = part.get<vx::RectTransform>(); drawn && r) {
+            vx::Rect a = r->rect();
+            if (!extent) extent = a;
+            float x0 = std::min(extent->x, a.x), y0 = std::min(extent->y, a.y);
+            float x1 = std::max(extent->x + extent->width, a.x + a.width);
+            float y1 = std::max(extent->y + extent->height, a.y + a.height);
+            extent = vx::Rect{x0, y0, x1 - x0, y1 - y0};
+        }
+        for (int i = 0; i < part.transform().childCount(); ++i) self(self, part.transform().child(i)->gameObject());
+    };
+    include(include, object);
+    return extent;
+}
+
+bool overlaps(const vx::Rect& a, const vx::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Keeps the toast's bubble off every button of the screen under it: as low as it can stand,
+// just above the banner, and above any button that would be in the way. It looks again every
+// frame, since the screen under a toast can change while it shows.
+class ClearOfButtons final : public vx::Component {
+    VX_COMPONENT(ClearOfButtons)
+public:
+    vx::Handle<vx::RectTransform> bubble;  // anchored and pivoted at its bottom centre
+    float gap = 24;                        // reference units kept free around it
+
+protected:
+    // Placed as soon as it exists, so its first frame on screen is already clear.
+    void awake() override { place(); }
+    void update() override { place(); }
+
+private:
+    void place();
+};
+
+void ClearOfButtons::place() {
+    vx::RectTransform* box = bubble.get();
+    vx::Transform* parent = transform().parent();
+    auto* area = parent ? parent->gameObject().get<vx::RectTransform>() : nullptr;
+    if (!box || !area || area->localSize().y <= 0) return;
+    // The toast covers its parent, so the parent's rectangle tells where it is and how big a unit is.
+    vx::Rect screen = area->rect();
+    float pixelsPerUnit = screen.height / area->localSize().y;
+    float gapPixels = gap * pixelsPerUnit;
+    glm::vec2 size = box->sizeDelta * pixelsPerUnit;
+
+    std::vector<vx::Rect> taken;
+    auto& ui = world().service<vx::UiSystem>();
+    for (vx::Component* component : world().allComponents())
+        if (auto* button = dynamic_cast<vx::Button*>(component); button && button->isActiveAndEnabled())
+            if (auto extent = visibleExtent(*button, ui)) taken.push_back(*extent);
+
+    auto* ads = AdsManager::inst.get();
+    float floor = std::max(screen.y, ads ? ads->GetBannerHeightInPixels() : 0.0f) + gapPixels;
+    float bottom = floor;
+    auto at = [&](float y) {
+        return vx::Rect{screen.centre().x - size.x / 2 - gapPixels, y - gapPixels, size.x + 2 * gapPixels,
+                        size.y + 2 * gapPixels};
+    };
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const vx::Rect& r : taken)
+            if (overlaps(at(bottom), r)) {
+                bottom = r.y + r.height + gapPixels;
+                moved = true;
+            }
+    }
+    // A screen with no free band keeps the toast low, where it hides the least.
+    if (bottom + size.y + gapPixels > screen.y + screen.height) bottom = floor;
+    box->anchoredPosition.y = (bottom - screen.y) / pixelsPerUnit;
+}
 
 kit::ButtonLook primary(std::string caption, std::string_view icon = {}) {
     return {st::primary, icon, std::move(caption), st::buttonSize, st::primaryText};
@@ -184,14 +273,19 @@ void buildExit(vx::GameObject& root) {
                 {st::danger, {}, "YES", st::buttonSize, st::white}, handler, "ExitYes");
 }
 
+// The bubble is opaque with a light rim, so its text reads the same over any screen.
 void buildToast(vx::GameObject& root) {
     kit::stretch(root);
     auto& group = root.add<vx::CanvasGroup>();
     group.blocksRaycasts = false;  // a message never swallows a press meant for the screen below
     auto& script = root.add<Tostscript>();
-    auto& bubble = kit::element(root, "Bubble", vec2(0, -560), vec2(940, 240)).gameObject();
-    kit::picture(bubble, "card", st::rgb(0x0A0E1F, 0.92f));
-    script.toastText = &kit::label(bubble, "Message", "", vec2(0), vec2(880, 220), st::bodySize, st::text, true);
+    auto& bubble = kit::element(root, "Bubble", vec2(0), vec2(940, 190), vec2(0.5f, 0.0f));
+    bubble.pivot = vec2(0.5f, 0.0f);
+    kit::picture(bubble.gameObject(), "card", st::cardEdge);
+    auto& face = kit::element(bubble.gameObject(), "Face", vec2(0), vec2(928, 178)).gameObject();
+    kit::picture(face, "card", st::rgb(0x0A0E1F));
+    script.toastText = &kit::label(face, "Message", "", vec2(0), vec2(880, 170), st::bodySize, st::text, true);
+    root.add<ClearOfButtons>().bubble = &bubble;
 }
 
 }  // namespace

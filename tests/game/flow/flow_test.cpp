@@ -104,6 +104,44 @@ TEST(Fades, TheToastHoldsForASecondThenFadesByFivePercentEveryTwentiethOfASecond
     EXPECT_NEAR(group.alpha, 0.45f, 1e-5);
 }
 
+// A press anywhere on the toast's bubble reaches no button of the screen under it (the toast
+// itself lets presses through), and the bubble stays on the screen above the banner.
+TEST(Toast, CoversNoButtonOfTheScreenUnderIt) {
+    struct Case {
+        const char* screen;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"home", "call GameManager.Instantiate_Tost"},
+        {"continue offer", "set gems 40\nclick StartButton\nset score 15\ntouch mismatch\nset gems 10\nclick GemsButton"},
+        {"game over", "click StartButton\ntouch mismatch\nframes 1\ncall GameManager.Instantiate_Tost"},
+        {"settings", "click SettingButton\nwait 0.3\ncall GameManager.Instantiate_Tost"},
+        {"shop, buying a locked skin", "click ShopButton\nframes 2\nclick 8\nclick BuyButton"},
+        {"shop, a video skin", "click ShopButton\nframes 2\nclick 3\nclick BuyButton"},
+    };
+    for (const Case& c : cases) {
+        TestGame game;
+        game.run("ads rewarded fill off");  // every video asked for is missing: a toast
+        game.reachHome();
+        game.wait(11);  // the banner is up
+        ASSERT_EQ(game.dump()["ads"]["banner"], "shown");
+        game.run(c.script);
+        game.frames(1);
+        ASSERT_TRUE(GameManager::inst.get()->Toast) << c.screen;
+        auto& ui = game.world().service<vx::UiSystem>();
+        vx::Rect bubble = Tostscript::Instance.get()->transform().child(0)->gameObject().get<vx::RectTransform>()->rect();
+        for (int i = 0; i <= 20; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                glm::vec2 p{bubble.x + bubble.width * i / 20.0f, bubble.y + bubble.height * j / 4.0f};
+                vx::Button* under = ui.buttonAt(p);
+                EXPECT_EQ(under, nullptr) << c.screen << ": " << under->gameObject().name << " at " << p.x << ", " << p.y;
+            }
+        const auto& screen = game.world().service<vx::Screen>();
+        EXPECT_GE(bubble.y, 50) << c.screen << ": above the banner";
+        EXPECT_LE(bubble.y + bubble.height, float(screen.height)) << c.screen;
+    }
+}
+
 TEST(Fades, TheSplashFadesFromSixSecondsInStepsOfSixPercent) {
     TestGame game;
     game.run("ads interstitial fill off");
