@@ -68,7 +68,8 @@ Json childNames(Handle<GameObject> GameManager::* handle) {
     return names;
 }
 
-// Whether the audio manager's object is active (sound on) and the settings' sound icon, if open.
+// Whether the audio manager's object is active (sound on), and the settings' sound icon and its
+// ON/OFF word, if open.
 Json sound(World&) {
     Json out = Json::object();
     AudioManager* audio = AudioManager::inst.get();
@@ -76,6 +77,8 @@ Json sound(World&) {
     SettingScreenControl* settings = SettingScreenControl::inst.get();
     Image* icon = settings ? settings->musicbtn.get() : nullptr;
     out["icon"] = icon && icon->sprite ? Json(icon->sprite->name) : Json(nullptr);
+    Text* state = settings ? settings->soundstatetext.get() : nullptr;
+    out["state"] = state ? Json(state->text) : Json(nullptr);
     return out;
 }
 

@@ -192,6 +192,11 @@ void buildSettings(vx::GameObject& root) {
     auto& sound = kit::button(panel, "SoundButton", vec2(0, 250), wide, secondary("SOUND", "m_on"), control,
                               "AudioButton");
     control.musicbtn = sound.gameObject().transform().findDescendant("Icon")->gameObject().get<vx::Image>();
+    // The state in words at the button's right end; the caption moves over to make room.
+    sound.gameObject().transform().findDescendant("Label")->gameObject().get<vx::RectTransform>()->anchoredPosition.x = -20;
+    auto& pill = kit::element(sound.gameObject(), "State", vec2(wide.x / 2 - 105, 0), vec2(150, 96)).gameObject();
+    kit::picture(pill, "button", st::rgb(0x0A0E1F, 0.35f)).raycastTarget = false;
+    control.soundstatetext = &kit::label(pill, "StateText", "ON", vec2(0), vec2(140, 90), st::captionSize, st::text, true);
     kit::button(panel, "ContactButton", vec2(0, 40), wide, secondary("CONTACT US", "mail"), control,
                 "Contact_Us_Button");
     kit::button(panel, "ShareButton", vec2(0, -170), wide, secondary("SHARE", "share"), control, "Share_Btn");

@@ -36,6 +36,7 @@ void SettingScreenControl::AudioCheck() {
     if (audio) audio->gameObject().setActive(soundOn);
     if (auto* image = musicbtn.need())
         image->sprite = world().service<vx::Resources>().load<vx::Sprite>(soundOn ? "Sprites/m_on" : "Sprites/m_off");
+    if (auto* state = soundstatetext.need()) state->text = soundOn ? "ON" : "OFF";
     if (audio) audio->soundIsOn = soundOn;
 }
 

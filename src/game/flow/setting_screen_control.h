@@ -9,7 +9,8 @@
 
 namespace vx {
 class Image;
-}
+class Text;
+}  // namespace vx
 
 namespace vx::game {
 
@@ -19,6 +20,8 @@ public:
     static inline vx::Handle<SettingScreenControl> inst;
 
     vx::Handle<vx::Image> musicbtn;
+    // "ON" or "OFF" beside the sound icon, so the setting reads at a glance.
+    vx::Handle<vx::Text> soundstatetext;
     // The studio's address; content sets it from the game's settings.
     std::string contactAddress;
 
