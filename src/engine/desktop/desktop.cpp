@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/device/device.h"
+#include "engine/device/stage.h"
 #include "engine/prefs/prefs.h"
 
 namespace vx::desktop {
@@ -28,13 +29,10 @@ constexpr double longestStep = 0.1;          // a stall (a dragged window) is no
 constexpr double selfClosingAdvert = 2.0;    // fixed-step runs close an advert after this long
 constexpr double videoLength = 5.0;          // the simulated rewarded video
 constexpr glm::ivec2 defaultSize{540, 960};
-constexpr float swipeFraction = 0.08f;       // of the screen width
 constexpr const char* regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 using device::Fonts;
-using device::Mixer;
-using device::Renderer;
 
 std::filesystem::path dataDirectory(const Options& options) {
     if (!options.dataDir.empty()) {
@@ -158,7 +156,7 @@ class Session {
 public:
     Session(const Options& options, std::filesystem::path dataDir)
         : options_(options), dataDir_(std::move(dataDir)), window_(windowSize(), options.fullscreen, options.vsync),
-          world_(options.seed), mixer_(options.mute) {
+          world_(options.seed) {
         world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite"));
         SimulatedAdSettings ads;
         ads.manualClock = fixed();
@@ -166,6 +164,7 @@ public:
         auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
         ads_ = network.get();
         world_.provide<AdNetwork>(std::move(network));
+        stage_.emplace(world_, *ads_, fonts_, options.mute, stageSettings());
         os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
         world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
         updateScreen();
@@ -195,7 +194,7 @@ public:
             if (os_->quitRequested()) running_ = false;
             next = capFrameRate(next);
         }
-        if (!options_.screenshot.empty()) savePng(renderer_.readPixels(window_.pixels()), window_.pixels(), options_.screenshot);
+        if (!options_.screenshot.empty()) savePng(stage_->renderer().readPixels(window_.pixels()), window_.pixels(), options_.screenshot);
         world_.sendApplicationQuit();
         if (fixed()) report(wallStart, cpuStart);
         return 0;
@@ -203,6 +202,13 @@ public:
 
 private:
     bool fixed() const { return options_.frames > 0; }
+
+    device::StageSettings stageSettings() const {
+        device::StageSettings settings;
+        settings.videoLength = videoLength;
+        if (fixed()) settings.selfClosingAdvert = selfClosingAdvert;
+        return settings;
+    }
 
     glm::ivec2 windowSize() const {
         if (options_.size) return *options_.size;
@@ -220,26 +226,10 @@ private:
 
     void frame(double dt) {
         updateScreen();
-        steerAdverts(dt);
         lastStep_ = dt;
         runClicks();
         if (fixed()) ads_->advance(dt);
-        world_.step(dt);
-        world_.input().clear();
-        mixer_.sync(world_);
-        draw();
-    }
-
-    void draw() {
-        glm::ivec2 pixels = window_.pixels();
-        renderer_.draw(world_, pixels, fonts_);
-        if (ads_->state(AdKind::Banner) == AdState::Shown) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
-        if (auto kind = advertOnShow()) {
-            bool video = *kind == AdKind::Rewarded;
-            int left = int(std::ceil(videoLength - advertTime_));
-            std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
-            renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
-        }
+        stage_->frame(dt, window_.pixels());
     }
 
     bool awaitedObjectSettled() {
@@ -267,35 +257,6 @@ private:
             if (due(swipe.at)) pushSwipe(window_.get(), swipe.name == "left");
     }
 
-    // ---- adverts: full screen, so they take the input while they show ----
-
-    std::optional<AdKind> advertOnShow() const {
-        for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded})
-            if (ads_->state(kind) == AdState::Showing) return kind;
-        return std::nullopt;
-    }
-
-    bool advertClosable() const {
-        auto kind = advertOnShow();
-        return kind && (*kind == AdKind::Interstitial || advertTime_ >= videoLength);
-    }
-
-    void steerAdverts(double dt) {
-        if (!advertOnShow()) {
-            advertTime_ = 0;
-            closeAsked_ = false;
-            return;
-        }
-        advertTime_ += dt;
-        double closeAt = advertOnShow() == AdKind::Rewarded ? videoLength + 0.5 : selfClosingAdvert;
-        if (fixed() && advertTime_ >= closeAt && !closeAsked_) closeAdvert();
-    }
-
-    void closeAdvert() {
-        if (!advertClosable()) return;
-        closeAsked_ = ads_->close();
-    }
-
     // ---- input ----
 
     glm::vec2 toPixels(float x, float y) const {
@@ -303,52 +264,19 @@ private:
         return {x * scale.x, window_.pixels().y - y * scale.y};
     }
 
-    void pointer(PointerEvent::Kind kind, glm::vec2 at) {
-        if (advertOnShow()) {
-            if (kind == PointerEvent::Kind::Press && Renderer::advertCloseButton(window_.pixels()).contains(at)) closeAdvert();
-            return;
-        }
-        if (kind == PointerEvent::Kind::Press) pressedAt_ = at;
-        if (kind == PointerEvent::Kind::Release && pressedAt_) {
-            auto lane = swipedLane(*pressedAt_, at);
-            pressedAt_.reset();
-            if (lane) {
-                // The finger lifts nowhere, so the button it started on does not click as well.
-                world_.input().pointer({kind, glm::vec2(-1)});
-                world_.input().pressKey(*lane);
-                return;
-            }
-        }
-        world_.input().pointer({kind, at});
-    }
-
-    // A sideways swipe is the arrow key of its direction, unless it starts on a button that
-    // does something else (one that is not itself an arrow key's button).
-    std::optional<Key> swipedLane(glm::vec2 from, glm::vec2 to) const {
-        glm::vec2 d = to - from;
-        if (std::abs(d.x) < swipeFraction * window_.pixels().x || std::abs(d.x) < 2 * std::abs(d.y)) return std::nullopt;
-        auto* ui = world_.find<UiSystem>();
-        Button* under = ui ? ui->buttonAt(from) : nullptr;
-        bool onArrowButton = under && (under->shortcut == Key::Left || under->shortcut == Key::Right);
-        if (under && !onArrowButton) return std::nullopt;
-        return d.x < 0 ? Key::Left : Key::Right;
-    }
+    void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0) { stage_->pointer(kind, at, finger); }
 
     void key(const SDL_KeyboardEvent& event) {
         if (event.repeat) return;
         switch (event.keysym.sym) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            if (advertOnShow()) closeAdvert();
-            else world_.input().pressKey(Key::Back);
-            break;
+        case SDLK_AC_BACK: stage_->key(Key::Back); break;
         case SDLK_F11: window_.toggleFullscreen(); break;
-        default:
-            if (advertOnShow()) return;
-            if (event.keysym.sym == SDLK_LEFT) world_.input().pressKey(Key::Left);
-            if (event.keysym.sym == SDLK_RIGHT) world_.input().pressKey(Key::Right);
-            if (event.keysym.sym == SDLK_SPACE) world_.input().pressKey(Key::Space);
-            if (event.keysym.sym == SDLK_a) world_.input().pressKey(Key::A);
+        case SDLK_LEFT: stage_->key(Key::Left); break;
+        case SDLK_RIGHT: stage_->key(Key::Right); break;
+        case SDLK_SPACE: stage_->key(Key::Space); break;
+        case SDLK_a: stage_->key(Key::A); break;
+        default: break;
         }
     }
 
@@ -401,7 +329,7 @@ private:
                 pointer(e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Press
                         : e.type == SDL_FINGERUP ? PointerEvent::Kind::Release
                                                  : PointerEvent::Kind::Move,
-                        at);
+                        at, int(e.tfinger.fingerId) + 1);
                 break;
             }
             default: break;
@@ -433,16 +361,12 @@ private:
     std::filesystem::path dataDir_;
     Window window_;
     Fonts fonts_{regularFont, boldFont};
-    Renderer renderer_;
     World world_;  // goes before the fonts and GL objects its services use
-    Mixer mixer_;
+    std::optional<device::Stage> stage_;  // made once the world has its ad network
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
-    std::optional<glm::vec2> pressedAt_;
     double lastStep_ = 0;
     std::optional<double> awaitedSince_;
-    double advertTime_ = 0;
-    bool closeAsked_ = false;
     bool running_ = true;
     long frames_ = 0;
 };

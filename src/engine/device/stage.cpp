@@ -1,0 +1,107 @@
+#include "engine/device/stage.h"
+
+#include <cmath>
+#include <string>
+
+namespace vx::device {
+namespace {
+
+constexpr float swipeFraction = 0.08f;  // of the screen width
+
+}  // namespace
+
+Stage::Stage(World& world, SimulatedAdNetwork& ads, Fonts& fonts, bool mute, StageSettings settings)
+    : world_(world), ads_(ads), fonts_(fonts), settings_(settings), mixer_(mute) {}
+
+std::optional<AdKind> Stage::showing() const {
+    for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded})
+        if (ads_.state(kind) == AdState::Showing) return kind;
+    return std::nullopt;
+}
+
+bool Stage::advertClosable() const {
+    auto kind = showing();
+    return kind && (*kind == AdKind::Interstitial || advertTime_ >= settings_.videoLength);
+}
+
+void Stage::steerAdverts(double dt) {
+    auto kind = showing();
+    if (!kind) {
+        advertTime_ = 0;
+        closeAsked_ = false;
+        return;
+    }
+    advertTime_ += dt;
+    if (!settings_.selfClosingAdvert || closeAsked_) return;
+    double closeAt = *kind == AdKind::Rewarded ? settings_.videoLength + 0.5 : *settings_.selfClosingAdvert;
+    if (advertTime_ >= closeAt) closeAdvert();
+}
+
+void Stage::closeAdvert() {
+    if (!advertClosable()) return;
+    closeAsked_ = ads_.close();
+}
+
+void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
+    if (showing()) {
+        if (kind == PointerEvent::Kind::Press && Renderer::advertCloseButton(pixels_).contains(at)) closeAdvert();
+        pressedAt_.clear();
+        return;
+    }
+    if (kind == PointerEvent::Kind::Press) pressedAt_[finger] = at;
+    if (kind == PointerEvent::Kind::Release) {
+        auto pressed = pressedAt_.find(finger);
+        std::optional<Key> lane;
+        if (pressed != pressedAt_.end()) {
+            lane = swipedLane(pressed->second, at);
+            pressedAt_.erase(pressed);
+        }
+        if (lane) {
+            // The finger lifts nowhere, so the button it started on does not click as well.
+            world_.input().pointer({kind, glm::vec2(-1)});
+            world_.input().pressKey(*lane);
+            return;
+        }
+    }
+    world_.input().pointer({kind, at});
+}
+
+std::optional<Key> Stage::swipedLane(glm::vec2 from, glm::vec2 to) const {
+    glm::vec2 d = to - from;
+    if (std::abs(d.x) < swipeFraction * pixels_.x || std::abs(d.x) < 2 * std::abs(d.y)) return std::nullopt;
+    auto* ui = world_.find<UiSystem>();
+    Button* under = ui ? ui->buttonAt(from) : nullptr;
+    bool onArrowButton = under && (under->shortcut == Key::Left || under->shortcut == Key::Right);
+    if (under && !onArrowButton) return std::nullopt;
+    return d.x < 0 ? Key::Left : Key::Right;
+}
+
+void Stage::key(Key key) {
+    if (!showing()) {
+        world_.input().pressKey(key);
+        return;
+    }
+    if (key == Key::Back) closeAdvert();
+}
+
+void Stage::frame(double dt, glm::ivec2 pixels) {
+    pixels_ = glm::max(pixels, glm::ivec2(1));
+    steerAdverts(dt);
+    world_.step(dt);
+    world_.input().clear();
+    mixer_.sync(world_);
+    draw(pixels_);
+}
+
+void Stage::draw(glm::ivec2 pixels) {
+    renderer_.draw(world_, pixels, fonts_);
+    if (ads_.state(AdKind::Banner) == AdState::Shown) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
+    if (auto kind = showing()) {
+        bool video = *kind == AdKind::Rewarded;
+        int left = int(std::ceil(settings_.videoLength - advertTime_));
+        std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
+        renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
+    }
+}
+
+}  // namespace vx::device

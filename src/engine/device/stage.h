@@ -1,0 +1,59 @@
+// The game on a screen, as the desktop and web backends play it: the simulated adverts shown
+// full screen (they take the input while they show; a cross closes an interstitial at once and a
+// rewarded video once it has paid), the banner, and a touch screen's pointer rules (a sideways
+// swipe is the arrow key of its direction, unless it starts on a button that does something
+// else). The backend feeds it its events in screen pixels (origin bottom left) and calls frame()
+// once a frame; Stage steps the world, plays its sound and draws it.
+#pragma once
+
+#include <map>
+#include <optional>
+
+#include "engine/ads/ads.h"
+#include "engine/device/device.h"
+
+namespace vx::device {
+
+struct StageSettings {
+    double videoLength = 5.0;   // the simulated rewarded video
+    // Fixed-step test runs close an advert as a player would: an interstitial after this long on
+    // show, a rewarded video half a second after it paid. None: only the player closes them.
+    std::optional<double> selfClosingAdvert;
+};
+
+class Stage {
+public:
+    // The world's ad network must be `ads`, with settings.videoLength as its video length.
+    Stage(World& world, SimulatedAdNetwork& ads, Fonts& fonts, bool mute, StageSettings settings = {});
+
+    // finger tells simultaneous touches apart (0 for a mouse).
+    void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0);
+    // A key, the back key included: an advert on show takes the back key as its close and
+    // ignores the others.
+    void key(Key key);
+    // Steps the world by dt seconds, then plays and draws the frame at this many pixels.
+    void frame(double dt, glm::ivec2 pixels);
+    bool advertOnShow() const { return showing().has_value(); }
+    Renderer& renderer() { return renderer_; }
+
+private:
+    std::optional<AdKind> showing() const;
+    bool advertClosable() const;
+    void steerAdverts(double dt);
+    void closeAdvert();
+    std::optional<Key> swipedLane(glm::vec2 from, glm::vec2 to) const;
+    void draw(glm::ivec2 pixels);
+
+    World& world_;
+    SimulatedAdNetwork& ads_;
+    Fonts& fonts_;
+    StageSettings settings_;
+    Renderer renderer_;
+    Mixer mixer_;
+    std::map<int, glm::vec2> pressedAt_;  // by finger
+    glm::ivec2 pixels_{1};
+    double advertTime_ = 0;
+    bool closeAsked_ = false;
+};
+
+}  // namespace vx::device
