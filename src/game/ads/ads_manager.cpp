@@ -174,8 +174,7 @@ void AdsManager::Next_screen_after_rewardvideo() {
     if (rewardType == "earngemes") {
         if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
             counters->setGemes(counters->Gemes() + 10);
-        if (auto* game = GameManager::inst.need()) game->Instantiate_Tost();
-        if (auto* toast = Tostscript::Instance.need()) toast->Show("REWARD!\n+10 Gems Added");
+        showToast("REWARD!\n+10 Gems Added");
     }
     if (rewardType == "Ballskinbuy")
         if (auto* shop = ShopScreenManager::inst.need()) shop->Unlockskin();

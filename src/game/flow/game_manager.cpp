@@ -25,14 +25,6 @@ namespace vx::game {
 
 namespace {
 
-// What the system says of a request it took (a share copied to the clipboard) shows as a toast.
-void showFeedback(std::string_view message) {
-    if (auto* game = GameManager::inst.need()) {
-        game->Instantiate_Tost();
-        if (auto* toast = Tostscript::Instance.need()) toast->Show(std::string(message));
-    }
-}
-
 void stopMusicSequence() {
     if (auto* audio = AudioManager::inst.need()) audio->stopAllRoutines();
 }
@@ -86,7 +78,7 @@ const vx::Operations& GameManager::operations() const {
 
 void GameManager::awake() {
     inst = this;
-    if (auto* os = world().find<vx::Os>()) os->setFeedbackListener(showFeedback);
+    if (auto* os = world().find<vx::Os>()) os->setFeedbackListener(showToast);  // a share copied to the clipboard, say
     if (gameShareMsg.empty())
         gameShareMsg =
             "What an awesome trading game!\nVery funny, exciting, and challenging!\nCheck it Out #Velorix\n\n"
@@ -365,9 +357,13 @@ void GameManager::applySelectedSkin() {
         spdlog::error("selected ball '{}' is not a skin; showing skin 0", stored);
         index = 0;
     }
+    putSkinOnBall(texturelist[index]);
+}
+
+void GameManager::putSkinOnBall(std::shared_ptr<const vx::Texture> skin) {
     auto* ball = player.need();
     auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
-    if (renderer) renderer->material().mainTexture = texturelist[index];
+    if (renderer) renderer->material().mainTexture = std::move(skin);
 }
 
 void GameManager::SetGemesTextWidth() {
@@ -392,11 +388,6 @@ void GameManager::Share_Btn() { flow::osOf(world()).share(gameShareMsg, "Share y
 void GameManager::RateUs_Btn() { flow::osOf(world()).openUrl(android_link); }
 
 // ---- helpers ----
-
-void GameManager::showToast(const std::string& text) {
-    Instantiate_Tost();
-    if (auto* toastScript = Tostscript::Instance.need()) toastScript->Show(text);
-}
 
 PlayerManager* GameManager::playerManager() const {
     auto* ball = world().findObjectOfType<PlayerManager>();

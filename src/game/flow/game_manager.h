@@ -100,6 +100,8 @@ public:
     void Share_Btn();
     void RateUs_Btn();
     void Pause_game();
+    // Dresses the ball (`player`) in that skin texture.
+    void putSkinOnBall(std::shared_ptr<const vx::Texture> skin);
 
     const vx::Operations& operations() const override;
 
@@ -118,7 +120,6 @@ private:
     // Creates the screen into its handle unless the handle's screen is live.
     void showScreen(const vx::Template* recipe, vx::Handle<vx::GameObject>& handle, std::string_view what);
     void destroyIfLive(vx::Handle<vx::GameObject>& handle);
-    void showToast(const std::string& text);
     PlayerManager* playerManager() const;
     void setFog(bool on);
     void setBackgroundParticle(bool on);

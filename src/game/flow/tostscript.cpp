@@ -1,6 +1,7 @@
 #include "game/flow/tostscript.h"
 
 #include "engine/ui/ui.h"
+#include "game/flow/game_manager.h"
 
 namespace vx::game {
 
@@ -11,6 +12,11 @@ const vx::Operations& Tostscript::operations() const {
         VX_OPERATION(Destroytoast),
     });
     return ops;
+}
+
+void showToast(std::string_view text) {
+    if (auto* game = GameManager::inst.need()) game->Instantiate_Tost();
+    if (auto* toast = Tostscript::Instance.need()) toast->Show(std::string(text));
 }
 
 void Tostscript::awake() { Instance = this; }

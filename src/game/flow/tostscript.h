@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/scene.h"
 
@@ -36,5 +37,9 @@ protected:
 private:
     double temp = 1;
 };
+
+// Shows a toast with that text: the controller's Instantiate_Tost, then Tostscript::Instance's
+// Show (a live toast takes the new text). Every message of the game that is not a screen goes here.
+void showToast(std::string_view text);
 
 }  // namespace vx::game

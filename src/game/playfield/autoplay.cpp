@@ -5,6 +5,7 @@
 
 #include "engine/ads/ads.h"
 #include "engine/ui/ui.h"
+#include "game/playfield/shapes.h"
 #include "game/playfield/spawner.h"
 
 namespace vx::game {
@@ -13,10 +14,6 @@ namespace {
 
 constexpr float kSameWave = 0.5f;  // obstacles of one wave share their z
 constexpr float kLaneWidth = 3;
-
-bool hasShapeTag(const vx::GameObject& object) {
-    return object.tag == "Cube" || object.tag == "Sphere" || object.tag == "Prism";
-}
 
 }  // namespace
 

@@ -13,10 +13,6 @@ namespace vx::game {
 
 namespace {
 
-bool hasShapeTag(const vx::GameObject& object) {
-    return object.tag == "Cube" || object.tag == "Sphere" || object.tag == "Prism";
-}
-
 constexpr float kRippleDrop = 0.35f;     // from the ball's centre down to the track's surface
 constexpr double kBurstSeconds = 1.2;
 constexpr double kParticleDelay = 0.14;  // lets the trail start before the sparks

@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/scene.h"
+#include "game/playfield/shapes.h"
 #include "engine/render/render.h"
 
 namespace vx::game {
@@ -19,7 +20,7 @@ class PlayerManager final : public vx::Component {
 public:
     std::vector<std::shared_ptr<vx::Mesh>> meshes;  // [0] and [1] "Cube"/"Sphere", [2] becomes "Prism"
     const vx::Template* collisionParticle = nullptr;
-    const std::array<glm::vec4, 3> colors{glm::vec4(1, 0, 0, 1), glm::vec4(0, 0, 1, 1), glm::vec4(0, 1, 0, 1)};
+    const std::array<glm::vec4, 3> colors = tintColours;
     vx::Handle<vx::ParticleRenderer> particleRen;
     vx::Handle<vx::TrailRenderer> trailRen;
     vx::Handle<vx::MeshRenderer> playerRen;

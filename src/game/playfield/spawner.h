@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/scene.h"
+#include "game/playfield/shapes.h"
 
 namespace vx::game {
 
@@ -34,7 +35,7 @@ public:
 
     int randomObst1 = 0, randomObst2 = 0, randomObst3 = 0;
     int randomCol1 = 0, randomCol2 = 0, randomCol3 = 0;
-    const std::array<glm::vec4, 3> colors{glm::vec4(1, 0, 0, 1), glm::vec4(0, 0, 1, 1), glm::vec4(0, 1, 0, 1)};
+    const std::array<glm::vec4, 3> colors = tintColours;
     int first_gemes_spawn = 1;
 
     // The tags of the latest wave, by spawn point (for the console's dump).

@@ -161,9 +161,7 @@ void ShopScreenManager::applyToBall(int textureIndex) {
         spdlog::error("no ball texture at position {}", textureIndex);
         return;
     }
-    auto* ball = GameManager::inst.get() ? GameManager::inst.get()->player.need() : nullptr;
-    auto* renderer = ball ? ball->get<vx::MeshRenderer>() : nullptr;
-    if (renderer) renderer->material().mainTexture = textures[textureIndex];
+    if (auto* game = GameManager::inst.get()) game->putSkinOnBall(textures[textureIndex]);
 }
 
 // ---- the screen ----
@@ -301,9 +299,5 @@ void ShopScreenManager::Back_btn() {
     world().destroy(gameObject());
 }
 
-void ShopScreenManager::showToast(const std::string& text) {
-    if (auto* game = GameManager::inst.need()) game->Instantiate_Tost();
-    if (auto* toast = Tostscript::Instance.need()) toast->Show(text);
-}
 
 }  // namespace vx::game

@@ -81,7 +81,6 @@ private:
     void createRecord();
     void rebuildUnreadableRecord(const std::string& text, std::string_view why);
     void findParts();
-    void showToast(const std::string& text);
 };
 
 }  // namespace vx::game

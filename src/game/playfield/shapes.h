@@ -1,0 +1,20 @@
+// The three shapes of the play field, named by their object tags ("Cube", "Sphere", "Prism"),
+// and the tint colours (red, blue, green, in that order) that the ball and a wave take when the
+// colour mode is not normal.
+#pragma once
+
+#include <array>
+
+#include <glm/vec4.hpp>
+
+#include "engine/core/scene.h"
+
+namespace vx::game {
+
+inline bool hasShapeTag(const vx::GameObject& object) {
+    return object.tag == "Cube" || object.tag == "Sphere" || object.tag == "Prism";
+}
+
+inline const std::array<glm::vec4, 3> tintColours{glm::vec4(1, 0, 0, 1), glm::vec4(0, 0, 1, 1), glm::vec4(0, 1, 0, 1)};
+
+}  // namespace vx::game
