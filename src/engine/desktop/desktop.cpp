@@ -15,6 +15,7 @@
 
 #include "engine/ads/ads.h"
 #include "engine/core/frame_rate.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/device/device.h"
@@ -166,6 +167,7 @@ public:
         world_.provide<AdNetwork>(std::move(network));
         stage_.emplace(world_, *ads_, fonts_, options.mute, stageSettings());
         os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
+        world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
         world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
         updateScreen();
         options.loadGame(world_);

@@ -36,6 +36,9 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
     reachability_ =
         &static_cast<HeadlessReachability&>(world_.provide<Reachability>(std::make_unique<HeadlessReachability>()));
     world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
+    auto clock = std::make_unique<SimulatedLocalClock>(world_);
+    clock_ = clock.get();
+    world_.provide<LocalClock>(std::move(clock));
 }
 
 void Headless::step() {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/ads/ads.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/scene.h"
 #include "engine/net/reachability.h"
 #include "engine/net/scripted_http.h"
@@ -25,7 +26,8 @@ struct HeadlessOptions {
 };
 
 // Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
-// Screen, HttpClient (scripted), Reachability (offline until set), BackgroundJobs (inline).
+// Screen, HttpClient (scripted), Reachability (offline until set), BackgroundJobs (inline),
+// LocalClock (simulated: 2026-06-01 12:00:00 at launch, then unscaled frame time).
 class Headless {
 public:
     explicit Headless(HeadlessOptions options = {});
@@ -37,6 +39,7 @@ public:
     HeadlessOs& os() { return *os_; }
     ScriptedHttpClient& web() { return *web_; }
     HeadlessReachability& reachability() { return *reachability_; }
+    SimulatedLocalClock& clock() { return *clock_; }
 
     void step();
     void runFrames(int count);
@@ -51,6 +54,7 @@ private:
     HeadlessOs* os_ = nullptr;
     ScriptedHttpClient* web_ = nullptr;
     HeadlessReachability* reachability_ = nullptr;
+    SimulatedLocalClock* clock_ = nullptr;
 };
 
 }  // namespace vx
