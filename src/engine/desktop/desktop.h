@@ -46,15 +46,23 @@ struct Options {
 int run(const Options& options);
 
 // The operating system on a desktop: links open in the system's handler; sharing copies the
-// message to the clipboard and says so with the game's toast.
+// message to the clipboard and says so with the game's toast. An app counts as installed when
+// a desktop entry "<id>.desktop" lies in one of the applications folders, and starts through
+// the desktop's launcher program (gtk-launch) with the id as its one argument, never a shell.
 class DesktopOs final : public Os {
 public:
     using Os::Os;
     void share(std::string_view text, std::string_view title) override;
-    bool isAppInstalled(std::string_view bundleId) override;
 
 protected:
     bool launch(std::string_view url) override;
+    bool hasApp(std::string_view bundleId) override;
+    bool startApp(std::string_view bundleId) override;
 };
+
+// Where desktop entries live, most personal first: $XDG_DATA_HOME (~/.local/share), each of
+// $XDG_DATA_DIRS (/usr/local/share, /usr/share), and the Flatpak exports of the user and the
+// system, each followed by "applications".
+std::vector<std::filesystem::path> applicationFolders();
 
 }  // namespace vx::desktop

@@ -1,9 +1,53 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
 #include <SDL2/SDL.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/desktop/desktop.h"
 
+extern char** environ;
+
 namespace vx::desktop {
+namespace {
+
+// An environment variable, or the fallback when it is unset or empty (as the XDG rules say).
+std::string environmentOr(const char* name, std::string fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::vector<std::filesystem::path> splitPaths(const std::string& list) {
+    std::vector<std::filesystem::path> paths;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        std::string part = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // Relative entries are invalid by the XDG rules and are ignored.
+        if (!part.empty() && part.front() == '/') paths.emplace_back(part);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return paths;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> applicationFolders() {
+    std::string home = environmentOr("HOME", "");
+    std::filesystem::path dataHome = environmentOr("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share");
+    std::vector<std::filesystem::path> roots;
+    if (dataHome.is_absolute()) roots.push_back(dataHome);
+    for (auto& dir : splitPaths(environmentOr("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"))) roots.push_back(dir);
+    if (dataHome.is_absolute()) roots.push_back(dataHome / "flatpak/exports/share");
+    roots.emplace_back("/var/lib/flatpak/exports/share");
+    for (auto& root : roots) root /= "applications";
+    return roots;
+}
 
 bool DesktopOs::launch(std::string_view url) {
     // SDL hands the link to the desktop's opener as one argument, never through a shell.
@@ -23,6 +67,27 @@ void DesktopOs::share(std::string_view text, std::string_view title) {
     feedback("Copied to the clipboard");
 }
 
-bool DesktopOs::isAppInstalled(std::string_view) { return false; }
+bool DesktopOs::hasApp(std::string_view bundleId) {
+    std::string entry = std::string(bundleId) + ".desktop";
+    for (const auto& folder : applicationFolders()) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / entry, error)) return true;
+    }
+    return false;
+}
+
+bool DesktopOs::startApp(std::string_view bundleId) {
+    std::string program = "gtk-launch", id(bundleId);
+    char* argv[] = {program.data(), id.data(), nullptr};
+    pid_t pid = 0;
+    if (int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); error != 0) {
+        spdlog::error("could not start {}: {} ({})", id, program, std::generic_category().message(error));
+        return false;
+    }
+    // The launcher exits once the app is on its way; it is reaped off the main thread.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    spdlog::info("started {} through {}", id, program);
+    return true;
+}
 
 }  // namespace vx::desktop

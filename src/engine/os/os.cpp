@@ -42,6 +42,23 @@ bool isOpenableUrl(std::string_view url) {
     return std::any_of(kSchemes.begin(), kSchemes.end(), [&](std::string_view s) { return sameLetters(s, scheme); });
 }
 
+bool isAppId(std::string_view id) {
+    if (id.empty() || id.size() > 255 || id.front() == '.' || id.front() == '-') return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+bool Os::isAppInstalled(std::string_view bundleId) { return isAppId(bundleId) && hasApp(bundleId); }
+
+bool Os::launchApp(std::string_view bundleId) {
+    if (!isAppInstalled(bundleId)) {
+        spdlog::info("not starting \"{}\": no such app is installed", printable(bundleId));
+        return false;
+    }
+    return startApp(bundleId);
+}
+
 bool Os::openUrl(std::string_view url) {
     if (!isOpenableUrl(url)) {
         spdlog::warn("Refused to open \"{}\": not a link the game opens", printable(url));
@@ -54,7 +71,7 @@ void HeadlessOs::share(std::string_view text, std::string_view title) {
     shares_.push_back({std::string(text), std::string(title)});
 }
 
-bool HeadlessOs::isAppInstalled(std::string_view bundleId) {
+bool HeadlessOs::hasApp(std::string_view bundleId) {
     installQueries_.emplace_back(bundleId);
     return installed_.find(bundleId) != installed_.end();
 }
@@ -64,6 +81,11 @@ void HeadlessOs::setInstalled(std::string bundleId, bool installed) {
         installed_.insert(std::move(bundleId));
     else if (auto it = installed_.find(bundleId); it != installed_.end())
         installed_.erase(it);
+}
+
+bool HeadlessOs::startApp(std::string_view bundleId) {
+    launched_.emplace_back(bundleId);
+    return true;
 }
 
 bool HeadlessOs::launch(std::string_view url) {

@@ -1,5 +1,5 @@
 // The operating system as the game sees it: opening links, the share sheet, the installed-app
-// check, the application's identity and quitting. Main thread only; every call returns at once
+// check and starting an installed app, the application's identity and quitting. Main thread only; every call returns at once
 // (what the system then does, a browser opening say, happens outside the game).
 #pragma once
 
@@ -23,6 +23,11 @@ struct AppIdentity {
 // The link schemes the game opens: web pages, mail, text messages and the chat app.
 bool isOpenableUrl(std::string_view url);
 
+// An application identifier the system may be asked about ("com.studio.game"): letters,
+// digits, '.', '_' and '-', at most 255 bytes, not starting with '.' or '-'. Identifiers come
+// from the network, and one of any other form could name a path or an option instead of an app.
+bool isAppId(std::string_view id);
+
 class Os : public Service {
 public:
     explicit Os(AppIdentity identity = {}) : identity_(std::move(identity)) {}
@@ -31,7 +36,11 @@ public:
     // anything else is refused with a log line. False when refused or the system could not open it.
     bool openUrl(std::string_view url);
     virtual void share(std::string_view text, std::string_view title) = 0;
-    virtual bool isAppInstalled(std::string_view bundleId) = 0;
+    // Whether an app with this identifier is installed and can be started; false for anything
+    // that is not an app identifier, without asking the system.
+    bool isAppInstalled(std::string_view bundleId);
+    // Starts the installed app; false (with a log line) when it is not installed or did not start.
+    bool launchApp(std::string_view bundleId);
 
     std::string applicationIdentifier() const { return identity_.applicationIdentifier; }
     std::string productName() const { return identity_.productName; }
@@ -48,6 +57,9 @@ public:
 protected:
     // Called with links that passed the scheme check only.
     virtual bool launch(std::string_view url) = 0;
+    // Called with app identifiers only (isAppId).
+    virtual bool hasApp(std::string_view bundleId) = 0;
+    virtual bool startApp(std::string_view bundleId) = 0;
     void feedback(std::string_view message);
 
 private:
@@ -66,20 +78,24 @@ public:
     using Os::Os;
 
     void share(std::string_view text, std::string_view title) override;
-    bool isAppInstalled(std::string_view bundleId) override;
     void setInstalled(std::string bundleId, bool installed);
 
     const std::vector<std::string>& urls() const { return urls_; }
     const std::vector<Share>& shares() const { return shares_; }
     const std::vector<std::string>& installQueries() const { return installQueries_; }
+    // The apps started, in order.
+    const std::vector<std::string>& launched() const { return launched_; }
 
 protected:
     bool launch(std::string_view url) override;
+    bool hasApp(std::string_view bundleId) override;
+    bool startApp(std::string_view bundleId) override;
 
 private:
     std::vector<std::string> urls_;
     std::vector<Share> shares_;
     std::vector<std::string> installQueries_;
+    std::vector<std::string> launched_;
     std::set<std::string, std::less<>> installed_;
 };
 

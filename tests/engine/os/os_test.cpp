@@ -61,6 +61,31 @@ TEST(HeadlessOs, RecordsSharesAndInstallQuestionsInOrder) {
     EXPECT_TRUE(os.quitRequested());
 }
 
+TEST(Os, AsksTheSystemOnlyAboutAppIdentifiers) {
+    HeadlessOs os;
+    for (const char* id : {"com.whatsapp", "org.example.Game_2", "net.example.my-game", "a"})
+        EXPECT_TRUE(isAppId(id)) << id;
+    for (const char* id : {"", ".hidden", "-option", "../../etc/passwd", "com/example", "com example", "com;rm",
+                           "com\\example", "line\nbreak", "caf\xc3\xa9"})
+        EXPECT_FALSE(isAppId(id)) << id;
+    EXPECT_FALSE(isAppId(std::string(256, 'a')));
+    os.setInstalled("../../etc/passwd", true);
+    EXPECT_FALSE(os.isAppInstalled("../../etc/passwd"));
+    EXPECT_TRUE(os.installQueries().empty());
+}
+
+TEST(HeadlessOs, StartsOnlyInstalledApps) {
+    HeadlessOs os;
+    os.setInstalled("com.example.first", true);
+    os.setInstalled("com.example.second", true);
+    EXPECT_TRUE(os.launchApp("com.example.second"));
+    EXPECT_FALSE(os.launchApp("com.example.missing"));
+    EXPECT_TRUE(os.launchApp("com.example.first"));
+    os.setInstalled("com.example.first", false);
+    EXPECT_FALSE(os.launchApp("com.example.first"));
+    EXPECT_EQ(os.launched(), (std::vector<std::string>{"com.example.second", "com.example.first"}));
+}
+
 TEST(HeadlessOs, KnowsTheGamesIdentity) {
     HeadlessOs os;
     EXPECT_EQ(os.applicationIdentifier(), "com.velorix.game");
