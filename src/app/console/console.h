@@ -9,6 +9,8 @@
 //   set score N | set gems N           the run's score; the gem balance through its setter
 //   pref int KEY N | pref str KEY TEXT | pref del KEY
 //   ads interstitial|rewarded|banner fill on|off | ads reward | ads close
+//   clock set YYYY-MM-DD HH:MM:SS      the local clock (it goes on advancing with frames)
+//   os install ID | os remove ID       the apps the system has installed
 //   dump                               the state as one JSON line; its "log" member holds the
 //                                      log lines written since the previous printed dump
 //   expect PATH OP VALUE               PATH dotted into the dump (numbers index arrays, -1 the

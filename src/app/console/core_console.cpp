@@ -1,5 +1,6 @@
 // The commands and dump members that every game has: time, input, application events,
-// preferences, the simulated ad network, the operating system, the log, and the checks.
+// preferences, the simulated ad network, the operating system, the local clock, the log, and
+// the checks.
 #include <map>
 #include <regex>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "app/console/console.h"
 #include "engine/audio/audio.h"
+#include "engine/core/local_clock.h"
 #include "engine/ui/ui.h"
 
 namespace vx::app {
@@ -114,6 +116,19 @@ void ads(Session& s, const Args& args) {
     } else {
         throw CommandError("usage: ads KIND fill on|off | ads reward | ads close");
     }
+}
+
+void clockSet(Session& s, const Args& args) {
+    std::string text = args.rest.substr(0, args.rest.find_last_not_of(" \t\r") + 1);
+    std::optional<LocalDateTime> at = parseDateTime(text);
+    if (!at) throw CommandError("usage: clock set YYYY-MM-DD HH:MM:SS");
+    s.backend().clock().set(*at);
+}
+
+void osApps(Session& s, const Args& args) {
+    if (args.size() != 2 || (args[0] != "install" && args[0] != "remove"))
+        throw CommandError("usage: os install ID | os remove ID");
+    s.backend().os().setInstalled(args[1], args[0] == "install");
 }
 
 // ---- checks ----
@@ -226,9 +241,11 @@ Json osDump(World& world) {
     out["quit"] = os && os->quitRequested();
     out["urls"] = Json::array();
     out["shares"] = Json::array();
+    out["launched"] = Json::array();
     if (!os) return out;
     for (const std::string& url : os->urls()) out["urls"].push_back(url);
     for (const auto& share : os->shares()) out["shares"].push_back({{"text", share.text}, {"title", share.title}});
+    for (const std::string& app : os->launched()) out["launched"].push_back(app);
     return out;
 }
 
@@ -254,6 +271,8 @@ void registerCoreConsole() {
     registerCommand("app", app);
     registerCommand("pref", pref);
     registerCommand("ads", ads);
+    registerCommand("clock set", clockSet);
+    registerCommand("os", osApps);
     registerCommand("dump", [](Session& s, const Args& args) {
         expectArgs(args, 0, "dump");
         s.printDump();
@@ -268,6 +287,10 @@ void registerCoreConsole() {
     addDumpMember("texts", texts);
     addDumpMember("audioVolume", [](World& w) { return Json(w.service<Audio>().volume); });
     addDumpMember("os", osDump);
+    addDumpMember("clock", [](World& w) {
+        const auto* clock = w.find<LocalClock>();
+        return clock ? Json(formatDateTime(clock->now())) : Json(nullptr);
+    });
 }
 
 }  // namespace vx::app
