@@ -19,7 +19,9 @@ class DesktopApps : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* tmp = std::getenv("VX_TEST_TMP");
-        root_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "desktop-apps";
+        // ctest runs the tests of this file at once: a folder each.
+        root_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "desktop-apps" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH"})
