@@ -20,6 +20,8 @@
 #include "engine/core/screen.h"
 #include "engine/device/device.h"
 #include "engine/device/stage.h"
+#include "engine/net/background.h"
+#include "engine/net/native/curl_http_client.h"
 #include "engine/prefs/prefs.h"
 
 namespace vx::desktop {
@@ -169,6 +171,9 @@ public:
         os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
         world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
         world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
+        world_.provide<HttpClient>(std::make_unique<CurlHttpClient>(world_));
+        world_.provide<Reachability>(std::make_unique<SystemReachability>(options.reachability));
+        world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
         updateScreen();
         options.loadGame(world_);
     }

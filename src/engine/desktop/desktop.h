@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/scene.h"
+#include "engine/net/native/system_reachability.h"
 #include "engine/os/os.h"
 
 namespace vx::desktop {
@@ -26,6 +27,7 @@ struct Options {
     std::optional<glm::ivec2> size;     // window size in points; none: the last one, or 540 x 960
     bool fullscreen = false;
     bool mute = false;
+    SystemReachability::Mode reachability = SystemReachability::Mode::System;
     // Puts the game into the world once the backend's services are in place.
     std::function<void(World&)> loadGame;
     struct Scripted {

@@ -32,7 +32,13 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
     os_ = os.get();
     world_.provide<Os>(std::move(os));
     world_.service<Screen>();
-    web_ = &static_cast<ScriptedHttpClient&>(world_.provide<HttpClient>(std::make_unique<ScriptedHttpClient>(world_)));
+    if (options_.httpClient) {
+        world_.provide<HttpClient>(options_.httpClient(world_));
+        unusedWeb_ = std::make_unique<ScriptedHttpClient>(world_);
+        web_ = unusedWeb_.get();
+    } else {
+        web_ = &static_cast<ScriptedHttpClient&>(world_.provide<HttpClient>(std::make_unique<ScriptedHttpClient>(world_)));
+    }
     reachability_ =
         &static_cast<HeadlessReachability&>(world_.provide<Reachability>(std::make_unique<HeadlessReachability>()));
     world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "engine/ads/ads.h"
@@ -23,11 +25,15 @@ struct HeadlessOptions {
     std::optional<std::filesystem::path> prefsFile{};  // none: preferences in memory
     std::filesystem::path dataDir{};                 // the app's persistent data folder
     double frameTime = 1.0 / 60;
+    // Another HTTP client in place of the scripted web, a real one for velorix-sim --promo-url
+    // say; web() then stays unused.
+    std::function<std::unique_ptr<HttpClient>(World&)> httpClient{};
 };
 
 // Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
-// Screen, HttpClient (scripted), Reachability (offline until set), BackgroundJobs (inline),
-// LocalClock (simulated: 2026-06-01 12:00:00 at launch, then unscaled frame time).
+// Screen, HttpClient (scripted unless options.httpClient makes another), Reachability (offline
+// until set), BackgroundJobs (inline), LocalClock (simulated: 2026-06-01 12:00:00 at launch, then
+// unscaled frame time).
 class Headless {
 public:
     explicit Headless(HeadlessOptions options = {});
@@ -52,6 +58,7 @@ private:
     Prefs* prefs_ = nullptr;
     SimulatedAdNetwork* ads_ = nullptr;
     HeadlessOs* os_ = nullptr;
+    std::unique_ptr<ScriptedHttpClient> unusedWeb_;  // with options.httpClient: web() is this one
     ScriptedHttpClient* web_ = nullptr;
     HeadlessReachability* reachability_ = nullptr;
     SimulatedLocalClock* clock_ = nullptr;

@@ -41,9 +41,9 @@ struct HttpLimits {
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
-    std::string url;
-    std::string contentType;  // sent as Content-Type when there is a body
-    std::string body;
+    std::string url{};
+    std::string contentType{};  // sent as Content-Type when there is a body
+    std::string body{};
     HttpLimits limits{};
 };
 

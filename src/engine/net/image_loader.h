@@ -32,18 +32,18 @@ namespace vx {
 enum class CacheMode { UseCached, Replace, None };
 
 struct ImageCacheSettings {
-    std::filesystem::path cacheRoot;
+    std::filesystem::path cacheRoot{};
     int maxFilesPerFolder = 10;
 };
 
 struct ImageLoadRequest {
     int index = 0;  // handed back to the completion
-    std::string url;
-    std::string fileName;
-    std::string folder;
+    std::string url{};
+    std::string fileName{};
+    std::string folder{};
     CacheMode mode = CacheMode::UseCached;
     double timeoutSeconds = 10;
-    std::string oldFileName;
+    std::string oldFileName{};
 };
 
 using ImageCompletion = std::function<void(int index, std::shared_ptr<const Texture> picture)>;

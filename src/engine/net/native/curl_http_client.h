@@ -6,12 +6,13 @@
 // Each transfer: http or https only (redirects followed up to 5 times, and only to http or
 // https), TLS peer and host verified, its own connect and total time limits, the body cap
 // enforced while receiving (a longer body ends the transfer as a transport error at once, and so
-// does a Content-Length over the cap), no cookies, no proxy from the environment beyond curl's
-// defaults. An abandoned or cancelled transfer is removed from the multi handle by the worker
+// does a Content-Length over the cap), no cookies, no decompression (the cap counts the bytes
+// that arrive). An abandoned or cancelled transfer is removed from the multi handle by the worker
 // at once; nothing of it is delivered.
 #pragma once
 
 #include <memory>
+#include <thread>
 
 #include "engine/net/http.h"
 
@@ -26,6 +27,8 @@ public:
 
     std::unique_ptr<HttpTransfer> start(HttpRequest request) override;
     int running() const override;
+    // Easy handles the worker still holds: 0 soon after every transfer ended or was abandoned.
+    int openHandles() const;
 
     // Hands finished transfers to their owners; the world's system calls it.
     void deliver();
@@ -34,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
+    std::thread worker_;
 };
 
 }  // namespace vx
