@@ -1,6 +1,7 @@
 // The whole game on the headless backend, driven as a player would: press buttons by name,
 // send keys, let time pass; then read what the screen, the store or the system recorder show.
 // It runs the console's own commands, so a test reads like the script it could not be.
+// A warning or error log line fails the test unless the test declared it with expectLog().
 #pragma once
 
 #include <sstream>
@@ -14,6 +15,14 @@
 class TestGame {
 public:
     explicit TestGame(vx::HeadlessOptions options = {}) : session_(options) {}
+    ~TestGame() {
+        for (const std::string& line : session_.unexpectedLog()) ADD_FAILURE() << "unexpected log line: " << line;
+    }
+    TestGame(const TestGame&) = delete;
+    TestGame& operator=(const TestGame&) = delete;
+
+    // A warning or error line containing this text is expected from here on.
+    void expectLog(std::string text) { session_.expectLog(std::move(text)); }
 
     vx::app::Session& session() { return session_; }
     vx::World& world() { return session_.world(); }

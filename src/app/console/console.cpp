@@ -1,5 +1,6 @@
 #include "app/console/console.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -110,6 +111,8 @@ void expectArgs(const Args& args, std::size_t count, std::string_view usage) {
     if (args.size() != count) throw CommandError("usage: " + std::string(usage));
 }
 
+Session::ForgetEarlierLog::ForgetEarlierLog() { log::takeRecorded(); }
+
 Session::Session(HeadlessOptions options) : backend_(std::move(options)) {
     registerAll();
     log::setTerminalLevel(spdlog::level::err);
@@ -126,12 +129,36 @@ std::string Args::textAfter(std::size_t n) const { return textAfterWords(rest, n
 Json Session::dump() {
     Json state = Json::object();
     for (auto& [name, member] : registry().members) state[name] = member(world());
-    for (std::string& line : log::takeRecorded()) log_.push_back(std::move(line));
+    collectLog();
+    state["log"] = log_;
+    return state;
+}
+
+void Session::collectLog() {
+    for (std::string& line : log::takeRecorded()) {
+        if (line.starts_with("[warning]") || line.starts_with("[error]") || line.starts_with("[critical]"))
+            uncheckedFaults_.push_back(line);
+        log_.push_back(std::move(line));
+    }
     // A long script that never prints a dump keeps only the latest lines, like the recorder.
     constexpr std::size_t kLogLimit = 10000;
     if (log_.size() > kLogLimit) log_.erase(log_.begin(), log_.end() - kLogLimit);
-    state["log"] = log_;
-    return state;
+    if (uncheckedFaults_.size() > kLogLimit)
+        uncheckedFaults_.erase(uncheckedFaults_.begin(), uncheckedFaults_.end() - kLogLimit);
+}
+
+void Session::expectLog(std::string text) { expectedLog_.push_back(std::move(text)); }
+
+std::vector<std::string> Session::unexpectedLog() {
+    collectLog();
+    std::vector<std::string> unexpected;
+    for (std::string& line : uncheckedFaults_) {
+        bool declared = std::any_of(expectedLog_.begin(), expectedLog_.end(),
+                                    [&line](const std::string& text) { return line.find(text) != std::string::npos; });
+        if (!declared) unexpected.push_back(std::move(line));
+    }
+    uncheckedFaults_.clear();
+    return unexpected;
 }
 
 void Session::printDump() {
@@ -176,6 +203,10 @@ int Session::run(std::istream& script, std::ostream& out, std::ostream& err) {
             failed = true;
         }
         out.flush();
+    }
+    for (const std::string& line : unexpectedLog()) {
+        err << "unexpected log line (declare it with 'log expect TEXT'): " << line << "\n";
+        failed = true;
     }
     return failed ? 1 : 0;
 }

@@ -15,9 +15,11 @@
 //                                      log lines written since the previous printed dump
 //   expect PATH OP VALUE               PATH dotted into the dump (numbers index arrays, -1 the
 //                                      last); OP == != < <= > >= contains matches; VALUE JSON
-// Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed,
-// 2 a bad command line or an unknown or malformed command. Once the game has quit (its exit
-// dialog), no frame runs any more.
+//   log expect TEXT                    a warning or error line containing TEXT is expected
+// Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed or a
+// warning or error line was logged that no `log expect` of the script declared, 2 a bad
+// command line or an unknown or malformed command. Once the game has quit (its exit dialog),
+// no frame runs any more.
 //
 // Extending it. Each subsystem registers its own commands and dump members in one function
 // of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in
@@ -85,9 +87,23 @@ public:
     // Runs every line of the script; the process's exit status: 0, 1 or 2 as above.
     int run(std::istream& script, std::ostream& out, std::ostream& err);
 
+    // A warning or error line is a fault unless it contains a text declared here; declarations
+    // hold for the rest of the session. run() checks at its end.
+    void expectLog(std::string text);
+    // The warning and error lines logged since the last check that no declaration covers.
+    std::vector<std::string> unexpectedLog();
+
 private:
+    // First member: lines logged before this session began are not its own.
+    struct ForgetEarlierLog {
+        ForgetEarlierLog();
+    } forgetEarlierLog_;
+    void collectLog();
+
     Headless backend_;
     std::vector<std::string> log_;
+    std::vector<std::string> uncheckedFaults_;
+    std::vector<std::string> expectedLog_;
     std::ostream* out_ = nullptr;
 };
 

@@ -65,6 +65,11 @@ void key(Session& s, const Args& args) {
     s.frame();
 }
 
+void logExpect(Session& s, const Args& args) {
+    if (args.rest.empty()) throw CommandError("usage: log expect TEXT");
+    s.expectLog(args.rest);
+}
+
 void app(Session& s, const Args& args) {
     expectArgs(args, 1, "app pause|resume|focus|blur|quit");
     const std::string& event = args[0];
@@ -268,6 +273,7 @@ void registerCoreConsole() {
     registerCommand("call", callOperation);
     registerCommand("click", click);
     registerCommand("key", key);
+    registerCommand("log expect", logExpect);
     registerCommand("app", app);
     registerCommand("pref", pref);
     registerCommand("ads", ads);

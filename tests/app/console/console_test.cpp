@@ -2,9 +2,12 @@
 // failed check prints, and how paths and operators read the dump.
 #include <sstream>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include "app/console/console.h"
+#include "support/test_game.h"
 
 namespace {
 
@@ -44,6 +47,36 @@ TEST(Console, UnknownOrMalformedCommandsStopTheScriptWithStatusTwo) {
         EXPECT_NE(o.err.find(bad), std::string::npos) << "the line is printed: " << o.err;
         EXPECT_EQ(o.err.find("line 3"), std::string::npos) << "nothing runs after it";
     }
+}
+
+// A saved selection that is no skin makes the controller log an error on the first frame.
+constexpr const char* kErrorOnFirstFrame = "pref int FristTimeOpen 1\npref str SelectedBall x\nframes 1\n";
+
+TEST(Console, AWarningOrErrorLineFailsTheScriptUnlessTheScriptExpectsIt) {
+    Outcome bare = runScript(kErrorOnFirstFrame);
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.err.find("unexpected log line (declare it with 'log expect TEXT'): [error] selected ball 'x'"),
+              std::string::npos)
+        << bare.err;
+    // A declaration anywhere in the script covers the lines that contain its text.
+    for (const std::string& script : {std::string("log expect is not a skin\n") + kErrorOnFirstFrame,
+                                      kErrorOnFirstFrame + std::string("log expect is not a skin\n")})
+        EXPECT_EQ(runScript(script).status, 0) << script;
+    EXPECT_EQ(runScript(std::string("log expect something else\n") + kErrorOnFirstFrame).status, 1);
+    EXPECT_EQ(runScript("log expect\n").status, 2);
+}
+
+TEST(TestGameFixture, AnUndeclaredWarningFailsTheTestAndADeclaredOneDoesNot) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TestGame game;
+            spdlog::warn("the fixture must see this");
+        },
+        "unexpected log line: [warning] the fixture must see this");
+    TestGame game;
+    game.expectLog("a warning the test expects");
+    spdlog::warn("a warning the test expects");
+    game.frames(1);
 }
 
 TEST(Console, OperatorsCompareJsonValues) {

@@ -154,6 +154,7 @@ TEST_F(MusicTest, WithSoundOffNothingStarts) {
 TEST_F(MusicTest, AnOrderThatDoesNotCoverTheTracksPlaysNothing) {
     shortTracks();
     audio().list = {0, 7};
+    game.expectLog("the music order does not cover the 3 tracks");
     audio().PlayBackgroundMusic();
     game.frames(2);
     EXPECT_FALSE(music().isPlaying());

@@ -198,6 +198,7 @@ TEST(Relaunch, BalanceHighScoreAndSkinSurviveAndTheFirstLaunchSetUpRunsOnce) {
 TEST(Skin, ASelectedBallThatIsNoSkinShowsSkinZero) {
     for (const char* stored : {"", "x", "-1", "2x", "999"}) {
         TestGame game;
+        game.expectLog("selected ball '" + std::string(stored) + "' is not a skin; showing skin 0");
         game.run(std::string("pref int FristTimeOpen 1\npref str SelectedBall ") + stored);
         game.frames(1);
         EXPECT_EQ(ballTexture(), GameManager::inst.get()->texturelist.at(0)) << stored;

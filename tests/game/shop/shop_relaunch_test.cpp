@@ -61,6 +61,7 @@ TEST(ShopRelaunch, ARecoveredRecordIsSavedSoTheNextLaunchReadsItQuietly) {
     {
         TestGame game(launchOn(file));
         game.reachHome();
+        game.expectLog("the ball shop record could not be read (not JSON)");
         game.run(R"(
             pref str BallShopData {"0":1,"4":1,
             pref str SelectedBall 4
