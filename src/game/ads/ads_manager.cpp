@@ -173,7 +173,7 @@ void AdsManager::Next_screen_after_rewardvideo() {
         if (auto* game = GameManager::inst.need()) game->Continue_Play_Start();
     if (rewardType == "earngemes") {
         if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
-            counters->setGemes(counters->Gemes() + 10);
+            counters->addGemes(10);
         showToast("REWARD!\n+10 Gems Added");
     }
     if (rewardType == "Ballskinbuy")

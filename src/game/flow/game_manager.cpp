@@ -251,7 +251,7 @@ void GameManager::Continuepanelactivation() {
     if (!gems) return;
     auto* ads = AdsManager::inst.get();
     bool videoReady = ads && ads->isRewardVideoLoaded();
-    if (gems->score < first_continue_score + game_over_score_limit ||
+    if (gems->score < addClamped(first_continue_score, game_over_score_limit) ||
         (gems->Gemes() < kContinuePrice && !videoReady)) {
         EndPanelActivation();
         return;
@@ -274,7 +274,7 @@ void GameManager::Continue_with_gemes_button() {
     if (!gems) return;
     if (gems->Gemes() >= kContinuePrice) {
         Continue_Play_Start();
-        gems->setGemes(gems->Gemes() - kContinuePrice);
+        gems->addGemes(-kContinuePrice);
     } else {
         showToast("Not Enough Games!");
     }

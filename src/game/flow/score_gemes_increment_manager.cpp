@@ -1,6 +1,9 @@
 #include "game/flow/score_gemes_increment_manager.h"
 
+#include <limits>
 #include <string>
+
+#include <spdlog/spdlog.h>
 
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
@@ -20,7 +23,21 @@ const vx::Operations& Score_Gemes_Increment_Manager::operations() const {
 
 void Score_Gemes_Increment_Manager::awake() { Inst = this; }
 
-int Score_Gemes_Increment_Manager::Gemes() const { return flow::prefsOf(world()).getInt(kGemesKey, 0); }
+int addClamped(int value, int amount) {
+    int sum = 0;
+    if (!__builtin_add_overflow(value, amount, &sum)) return sum;
+    return amount > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+
+int Score_Gemes_Increment_Manager::Gemes() const {
+    int stored = flow::prefsOf(world()).getInt(kGemesKey, 0);
+    if (stored >= 0) return stored;
+    if (stored != reportedNegative_) {
+        spdlog::error("the stored gem balance {} is negative; it counts as 0", stored);
+        reportedNegative_ = stored;
+    }
+    return 0;
+}
 
 void Score_Gemes_Increment_Manager::setGemes(int value) {
     vx::Prefs& prefs = flow::prefsOf(world());
@@ -32,8 +49,10 @@ void Score_Gemes_Increment_Manager::setGemes(int value) {
     game->Containt_Size_Fitter(*counter);
 }
 
+void Score_Gemes_Increment_Manager::addGemes(int amount) { setGemes(addClamped(Gemes(), amount)); }
+
 void Score_Gemes_Increment_Manager::IncrementScore() {
-    ++score;
+    score = addClamped(score, 1);
     if (score % 6 == 0)
         if (auto* backdrop = GameBGHandler::inst.need()) backdrop->ChangeMode();
     auto* screen = world().findObjectOfType<GamePlayScreenManager>();
@@ -42,8 +61,8 @@ void Score_Gemes_Increment_Manager::IncrementScore() {
 }
 
 void Score_Gemes_Increment_Manager::IncrementGemes() {
-    setGemes(Gemes() + 1);
-    ++currentlevelgemes;
+    addGemes(1);
+    currentlevelgemes = addClamped(currentlevelgemes, 1);
 }
 
 }  // namespace vx::game

@@ -1,5 +1,6 @@
 // The run's counters (score, gems collected in the run) and the persistent gem balance, which
-// lives in the preference store under "Gemescount" and is read from there on every use.
+// lives in the preference store under "Gemescount" and is read from there on every use. Every
+// counter stops at the largest int instead of wrapping round, and the balance is never below 0.
 #pragma once
 
 #include <string_view>
@@ -7,6 +8,9 @@
 #include "engine/core/scene.h"
 
 namespace vx::game {
+
+// value + amount, held at the ends of the int range instead of overflowing.
+int addClamped(int value, int amount);
 
 class Score_Gemes_Increment_Manager final : public vx::Component {
     VX_COMPONENT(Score_Gemes_Increment_Manager)
@@ -18,9 +22,12 @@ public:
 
     static constexpr std::string_view kGemesKey = "Gemescount";
 
+    // The stored balance; a negative one (a damaged store) reads as 0, with a log line.
     int Gemes() const;
     // Stores the balance and refreshes the gem counter and its frame.
     void setGemes(int value);
+    // Adds to the balance (a negative amount takes away), clamped as above.
+    void addGemes(int amount);
     void IncrementScore();
     void IncrementGemes();
 
@@ -28,6 +35,9 @@ public:
 
 protected:
     void awake() override;
+
+private:
+    mutable int reportedNegative_ = 0;  // the negative balance last logged, so it is logged once
 };
 
 }  // namespace vx::game

@@ -270,7 +270,7 @@ void ShopScreenManager::Unlockskin() {
     if (auto* label = price_Watch_Text.get())
         if (auto cost = parseNumber(label->text))
             if (auto* gems = Score_Gemes_Increment_Manager::Inst.need())
-                gems->setGemes(gems->Gemes() - *cost);
+                gems->addGemes(-*cost);
     if (auto* badge = highlighted->video_lock_img_container.need())
         badge->setActive(false);
     ballSkinInfos[skin] = Status::Unlock;
