@@ -31,8 +31,10 @@ Json skinButtons(const ShopScreenManager& shop) {
 Json shopDump(World&) {
     const ShopScreenManager* shop = ShopScreenManager::inst.get();
     if (!shop) return nullptr;
-    Json infos = Json::object();
-    for (const auto& [skin, status] : shop->ballSkinInfos) infos[skin] = static_cast<int>(status);
+    // Built from a list, not member by member: each member added to an object searches it.
+    std::vector<std::pair<std::string, Json>> members;
+    for (const auto& [skin, status] : shop->ballSkinInfos) members.emplace_back(skin, static_cast<int>(status));
+    Json infos = Json::object_t(members.begin(), members.end());
     const BallSkinButtonHandler* highlighted = ShopScreenManager::previousSelectedBallSkin.get();
     const Text* label = shop->price_Watch_Text.get();
     return {{"ballSkinInfos", infos},

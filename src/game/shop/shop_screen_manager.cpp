@@ -1,7 +1,6 @@
 #include "game/shop/shop_screen_manager.h"
 
 #include <charconv>
-#include <climits>
 #include <optional>
 
 #include <spdlog/spdlog.h>
@@ -27,16 +26,6 @@ std::optional<int> parseNumber(std::string_view text) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-// A member's value as a lock state: any whole number is one, and only 1 unlocks. Values that
-// fit are kept as read, so a rewrite leaves them as they were.
-std::optional<Status> statusOf(const nlohmann::ordered_json& value) {
-    if (!value.is_number_integer()) return std::nullopt;
-    bool fits = value.is_number_unsigned()
-                    ? value.get<std::uint64_t>() <= INT_MAX
-                    : value.get<std::int64_t>() >= INT_MIN && value.get<std::int64_t>() <= INT_MAX;
-    return fits ? static_cast<Status>(value.get<int>()) : Status::Lock;
 }
 
 const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
@@ -87,44 +76,30 @@ void ShopScreenManager::createRecord() {
 }
 
 void ShopScreenManager::SaveData() {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    for (const auto& [skin, status] : ballSkinInfos) record[skin] = static_cast<int>(status);
-    flow::prefsOf(world()).setString(GameManager::ballShopDataKey, record.dump());
+    flow::prefsOf(world()).setString(GameManager::ballShopDataKey, recordText(ballSkinInfos));
 }
 
 void ShopScreenManager::LoadData() {
     std::string text = flow::prefsOf(world()).getString(GameManager::ballShopDataKey);
-    auto record = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (record.is_discarded()) return rebuildUnreadableRecord(text, "not JSON");
-    if (!record.is_object()) return rebuildUnreadableRecord(text, "not a JSON object");
-    SkinInfos read;
-    for (const auto& [skin, value] : record.items()) {
-        auto status = statusOf(value);
-        if (!status) return rebuildUnreadableRecord(text, "skin '" + skin + "' has no whole-number state");
-        read[skin] = *status;
-    }
-    ballSkinInfos = std::move(read);
+    Record read = readRecord(text);
+    if (!read.error.empty()) return rebuildUnreadableRecord(text, read);
+    ballSkinInfos = std::move(read.infos);
 }
 
 // The player keeps the default skin, the selected one, and every skin the text still clearly
 // lists as unlocked; the text itself is kept aside for whoever looks into it.
-void ShopScreenManager::rebuildUnreadableRecord(const std::string& text, std::string_view why) {
+void ShopScreenManager::rebuildUnreadableRecord(const std::string& text, const Record& read) {
     vx::Prefs& prefs = flow::prefsOf(world());
     prefs.setString(kUnreadableRecordKey, text);
-    spdlog::error("the ball shop record could not be read ({}); kept under '{}' and rebuilt", why,
+    spdlog::error("the ball shop record could not be read ({}); kept under '{}' and rebuilt", read.error,
                   kUnreadableRecordKey);
-    auto salvaged = nlohmann::ordered_json::parse(text, nullptr, false);
-    auto listedUnlocked = [&](const std::string& skin) {
-        if (!salvaged.is_object() || !salvaged.contains(skin)) return false;
-        auto status = statusOf(salvaged[skin]);
-        return status && *status == Status::Unlock;
-    };
     std::string selected = prefs.getString(GameManager::selectedBallPreferenceKey);
     ballSkinInfos.clear();
     for (const auto& texture : skinTextures()) {
         const std::string& skin = texture->name;
-        bool unlocked = skin == "0" || skin == selected || listedUnlocked(skin);
-        ballSkinInfos[skin] = unlocked ? Status::Unlock : Status::Lock;
+        auto listed = read.infos.find(skin);
+        bool listedUnlocked = listed != read.infos.end() && listed->second == Status::Unlock;
+        ballSkinInfos[skin] = skin == "0" || skin == selected || listedUnlocked ? Status::Unlock : Status::Lock;
     }
     SaveData();
 }

@@ -1,6 +1,8 @@
 // The ball shop: a grid of skin buttons, one buy button that acts on the highlighted skin (play,
 // watch a video, or pay its price in gems), and the lock state of every skin, kept as a compact
 // JSON record under "BallShopData". A record that cannot be read is kept aside and rebuilt.
+// Reading the record is one pass over its text, whatever it holds: it is saved data that anything
+// may have written, so its size and shape are checked before anything is built from it.
 #pragma once
 
 #include <memory>
@@ -48,6 +50,19 @@ public:
     static constexpr int kVideoPrice = 999;
     // Where an unreadable record is kept, so nothing the player had is lost for good.
     static constexpr std::string_view kUnreadableRecordKey = "BallShopDataBackup";
+    // Far above any record the game writes (a few bytes a skin); a larger text is unreadable.
+    static constexpr std::size_t kMaxRecordBytes = 64 * 1024;
+
+    // A record's text as read: the members whose state is a whole number, in the text's order
+    // (a repeated name keeps its first place and its last state), and why the record is
+    // unreadable, empty when it is not. A text that is not one JSON object gives no members.
+    struct Record {
+        SkinInfos infos;
+        std::string error;
+    };
+    static Record readRecord(std::string_view text);
+    // The record's text: one object, no white space, members in order: {"0":1,"1":0}.
+    static std::string recordText(const SkinInfos& infos);
 
     void Buybtn();
     void Earngemes();
@@ -79,7 +94,7 @@ protected:
 private:
     void InsertBallSkins();
     void createRecord();
-    void rebuildUnreadableRecord(const std::string& text, std::string_view why);
+    void rebuildUnreadableRecord(const std::string& text, const Record& read);
     void findParts();
 };
 
