@@ -16,22 +16,26 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "random seed")->capture_default_str();
     cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory)");
     cli.add_option("--data-dir", options.dataDir, "the app's persistent data folder");
-    cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds")->capture_default_str();
+    cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds, from 0.0001 to 1")->capture_default_str();
     cli.add_option("SCRIPT", script, "command script (default: standard input)");
     bool autoplay = false;
     double seconds = 60;
     cli.add_flag("--autoplay", autoplay, "play by itself from the home screen, restarting after each game over");
-    cli.add_option("--seconds", seconds, "with --autoplay: seconds of game time to play")
-        ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--seconds", seconds, "with --autoplay: seconds of game time to play, up to 360000")
+        ->capture_default_str();
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int status = cli.exit(e);
         return status == 0 ? 0 : 2;
     }
-    if (!(options.frameTime > 0)) {
-        std::cerr << "--dt: the frame time must be a positive number of seconds\n";
+    // Checked here rather than by CLI11's ranges, which let a NaN through.
+    if (!(options.frameTime >= 0.0001 && options.frameTime <= 1)) {
+        std::cerr << "--dt: the frame time must be a number of seconds from 0.0001 to 1\n";
+        return 2;
+    }
+    if (!(seconds >= 0 && seconds <= 360000)) {
+        std::cerr << "--seconds: must be a number of seconds from 0 to 360000\n";
         return 2;
     }
     if (!prefsFile.empty()) options.prefsFile = prefsFile;

@@ -1,6 +1,7 @@
 #include "app/console/console.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -9,6 +10,8 @@
 
 #include "game/content/game.h"
 #include "engine/core/log.h"
+
+#include <spdlog/fmt/fmt.h>
 
 using namespace vx::game;
 
@@ -83,7 +86,15 @@ void registerAll() {
     });
 }
 
-int parseInt(const std::string& word) {
+namespace {
+
+CommandError outOfRange(const std::string& word, auto min, auto max) {
+    return CommandError("out of the range " + fmt::format("{} to {}", min, max) + ": " + word);
+}
+
+}  // namespace
+
+int parseInt(const std::string& word, int min, int max) {
     std::size_t used = 0;
     int value = 0;
     try {
@@ -92,10 +103,11 @@ int parseInt(const std::string& word) {
         used = 0;
     }
     if (used == 0 || used != word.size()) throw CommandError("not a whole number: " + word);
+    if (value < min || value > max) throw outOfRange(word, min, max);
     return value;
 }
 
-double parseNumber(const std::string& word) {
+double parseNumber(const std::string& word, double min, double max) {
     std::size_t used = 0;
     double value = 0;
     try {
@@ -103,9 +115,26 @@ double parseNumber(const std::string& word) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used == 0 || used != word.size()) throw CommandError("not a number: " + word);
+    if (used == 0 || used != word.size() || !std::isfinite(value)) throw CommandError("not a finite number: " + word);
+    if (value < min || value > max) throw outOfRange(word, min, max);
     return value;
 }
+
+Json parseJsonValue(const std::string& text) {
+    // Deeper values are dropped as they are read, so a hostile one costs one pass.
+    bool tooDeep = false;
+    auto withinDepth = [&](int depth, Json::parse_event_t event, Json&) {
+        bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    Json value = Json::parse(text, withinDepth, false);
+    if (tooDeep) throw CommandError("a JSON value nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    if (value.is_discarded()) throw CommandError("not a JSON value: " + text);
+    return value;
+}
+
+std::string jsonLine(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void expectArgs(const Args& args, std::size_t count, std::string_view usage) {
     if (args.size() != count) throw CommandError("usage: " + std::string(usage));
@@ -164,7 +193,7 @@ std::vector<std::string> Session::unexpectedLog() {
 void Session::printDump() {
     Json state = dump();
     log_.clear();
-    (out_ ? *out_ : std::cout) << state.dump() << "\n";
+    (out_ ? *out_ : std::cout) << jsonLine(state) << "\n";
 }
 
 int Session::run(std::istream& script, std::ostream& out, std::ostream& err) {
@@ -174,6 +203,7 @@ int Session::run(std::istream& script, std::ostream& out, std::ostream& err) {
     int number = 0;
     for (std::string raw; std::getline(script, raw);) {
         ++number;
+        if (raw.ends_with('\r')) raw.pop_back();  // a script saved with CR LF line ends
         std::string_view line = withoutComment(raw);
         std::vector<std::string> words = splitWords(line);
         if (words.empty()) continue;

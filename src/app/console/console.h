@@ -1,8 +1,10 @@
 // velorix-sim's console: runs the game on the headless backend and reads commands, one a line
-// ("#" starts a comment), from a script or standard input. Its command language and the
-// members of its JSON state dump are a published interface: add to them, never rename.
+// ("#" starts a comment; a CR before the line end is dropped), from a script or standard input.
+// Its command language and the members of its JSON state dump are a published interface: add
+// to them, never rename.
 //
-//   frames N | wait SECONDS            run frames (wait counts unscaled time)
+//   frames N | wait SECONDS            run frames (wait counts unscaled time); N from 0 to
+//                                      10,000,000, SECONDS from 0 to 360,000 (100 hours)
 //   call Type.Operation                a public operation of the live instance of that type
 //   click NAME | key back|a|left|right|space | app pause|resume|focus|blur|quit
 //                                      one frame with that input or application event
@@ -14,12 +16,15 @@
 //   dump                               the state as one JSON line; its "log" member holds the
 //                                      log lines written since the previous printed dump
 //   expect PATH OP VALUE               PATH dotted into the dump (numbers index arrays, -1 the
-//                                      last); OP == != < <= > >= contains matches; VALUE JSON
+//                                      last); OP == != < <= > >= contains matches; VALUE JSON,
+//                                      nested at most 64 levels
 //   log expect TEXT                    a warning or error line containing TEXT is expected
+// Numbers are whole numbers of an int, or finite decimals, within the command's range. Text that
+// is not valid UTF-8 (a preference's bytes) is shown in the dump and in messages with U+FFFD.
 // Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed or a
 // warning or error line was logged that no `log expect` of the script declared, 2 a bad
 // command line or an unknown or malformed command. Once the game has quit (its exit dialog),
-// no frame runs any more.
+// no frame runs any more: frames does nothing, and wait and touch fail.
 //
 // Extending it. Each subsystem registers its own commands and dump members in one function
 // of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in
@@ -37,6 +42,8 @@
 // order they were added.
 #pragma once
 
+#include <cfloat>
+#include <climits>
 #include <functional>
 #include <iosfwd>
 #include <stdexcept>
@@ -115,9 +122,14 @@ void addDumpMember(std::string name, DumpFn member);
 // Fills the registry once; Session calls it, so callers never need to.
 void registerAll();
 
-// Parse helpers for commands, throwing CommandError with the offending text.
-int parseInt(const std::string& word);
-double parseNumber(const std::string& word);
+// Parse helpers for commands, throwing CommandError with the offending text: a whole number of
+// an int, or a finite number, within [min, max]; a JSON value nested at most kMaxJsonDepth levels.
+int parseInt(const std::string& word, int min = INT_MIN, int max = INT_MAX);
+double parseNumber(const std::string& word, double min = -DBL_MAX, double max = DBL_MAX);
+constexpr int kMaxJsonDepth = 64;
+Json parseJsonValue(const std::string& text);
+// One line of JSON text; bytes of its strings that are not UTF-8 come out as U+FFFD.
+std::string jsonLine(const Json& value);
 void expectArgs(const Args& args, std::size_t count, std::string_view usage);
 
 // The subsystems' registrations (each in its own file).

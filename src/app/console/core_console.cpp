@@ -16,6 +16,9 @@ namespace {
 
 // ---- commands ----
 
+constexpr int kMaxFrames = 10'000'000;
+constexpr double kMaxWait = 360'000;  // 100 hours
+
 void runFrame(Session& s) { s.frame(); }
 
 Component* liveInstance(World& world, std::string_view type) {
@@ -198,9 +201,7 @@ void expect(Session& s, const Args& args) {
     if (args.size() < 3 || !ops.contains(args[1])) throw CommandError("usage: expect PATH OP VALUE");
     const std::string& path = args[0];
     const std::string& op = args[1];
-    std::string literal = args.textAfter(2);
-    Json expected = Json::parse(literal, nullptr, false);
-    if (expected.is_discarded()) throw CommandError("not a JSON value: " + literal);
+    Json expected = parseJsonValue(args.textAfter(2));
     if (op == "matches") {
         if (!expected.is_string()) throw CommandError("matches takes a string");
         try {
@@ -212,9 +213,9 @@ void expect(Session& s, const Args& args) {
     Json state = s.dump();
     const Json* actual = lookup(state, path);
     if (!actual)
-        throw ExpectationFailed("expect " + path + " " + op + " " + expected.dump() + ": no such path");
+        throw ExpectationFailed("expect " + path + " " + op + " " + jsonLine(expected) + ": no such path");
     if (!holds(*actual, op, expected))
-        throw ExpectationFailed("expect " + path + " " + op + " " + expected.dump() + ": actual " + actual->dump());
+        throw ExpectationFailed("expect " + path + " " + op + " " + jsonLine(expected) + ": actual " + jsonLine(*actual));
 }
 
 // ---- dump members ----
@@ -259,16 +260,17 @@ Json osDump(World& world) {
 void registerCoreConsole() {
     registerCommand("frames", [](Session& s, const Args& args) {
         expectArgs(args, 1, "frames N");
-        int count = parseInt(args[0]);
-        if (count < 0) throw CommandError("a negative number of frames");
+        int count = parseInt(args[0], 0, kMaxFrames);
         for (int i = 0; i < count; ++i) runFrame(s);
     });
     registerCommand("wait", [](Session& s, const Args& args) {
         expectArgs(args, 1, "wait SECONDS");
-        double seconds = parseNumber(args[0]);
-        if (seconds < 0) throw CommandError("a negative wait");
+        double seconds = parseNumber(args[0], 0, kMaxWait);
         double end = s.world().unscaledTime() + seconds - 1e-9;
-        while (s.world().unscaledTime() < end && !s.backend().os().quitRequested()) runFrame(s);
+        while (s.world().unscaledTime() < end) {
+            if (s.backend().os().quitRequested()) throw ExpectationFailed("wait: the game has quit");
+            runFrame(s);
+        }
     });
     registerCommand("call", callOperation);
     registerCommand("click", click);

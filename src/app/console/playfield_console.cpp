@@ -99,6 +99,7 @@ void touch(Session& s, const Args& args) {
     const std::shared_ptr<bool> touched = copy->add<TouchRecorder>().touched;
     const double end = world.unscaledTime() + kTouchSeconds - 1e-9;
     while (world.unscaledTime() < end) {
+        if (s.backend().os().quitRequested()) throw ExpectationFailed("touch " + tag + ": the game has quit");
         s.frame();
         if (*touched) return;
     }

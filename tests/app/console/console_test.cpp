@@ -131,4 +131,35 @@ TEST(Console, ThePreferenceCommandsWriteWhatTheyAreGiven) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
+// What a fuzzed script found: inputs of its own that aborted or never ended the console.
+TEST(Console, ItsOwnInputsNeitherAbortNorHang) {
+    const std::string quit = "ads interstitial fill off\nwait 7.1\nkey back\nclick YesButton\n";
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        std::string said;  // in the output or the error text
+    };
+    const Case cases[] = {
+        {"bytes that are not UTF-8, dumped", "pref str Name a\xff\xfe\ndump\n", 0, "\"Name\":\"a\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"bytes that are not UTF-8, a failed check", "pref str Name \xc3\nexpect prefs.Name == \"x\"\n", 1,
+         "line 2: expect prefs.Name == \"x\": actual \"\xef\xbf\xbd\""},
+        {"touch once the game has quit", quit + "touch gem\n", 1, "line 5: touch gem: the game has quit"},
+        {"wait once the game has quit", quit + "wait 1\n", 1, "line 5: wait: the game has quit"},
+        {"wait inf", "wait inf\n", 2, "line 1: not a finite number: inf: wait inf"},
+        {"wait nan", "wait nan\n", 2, "line 1: not a finite number: nan"},
+        {"wait past its range", "wait 1e30\n", 2, "line 1: out of the range 0 to 360000: 1e30"},
+        {"frames past their range", "frames 10000001\n", 2, "line 1: out of the range 0 to 10000000: 10000001"},
+        {"an expect nested 100,000 deep", "expect frame == " + deep + "\n", 2,
+         "line 1: a JSON value nested deeper than 64 levels"},
+        {"CR LF line ends", "pref str Name two words\r\nexpect prefs.Name == \"two words\"\r\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Outcome o = runScript(c.script);
+        EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.err;
+        EXPECT_NE((o.out + o.err).find(c.said), std::string::npos) << c.name << "\n" << o.out << o.err;
+    }
+}
+
 }  // namespace
