@@ -29,6 +29,22 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The logger of the game: a line longer than kMaxLineBytes is cut before any sink sees it, so a
+// huge value in a message (a key from a damaged record) cannot fill the log file.
+class CappedLogger final : public spdlog::logger {
+public:
+    using spdlog::logger::logger;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (msg.payload.size() <= kMaxLineBytes) return spdlog::logger::sink_it_(msg);
+        std::string cut = cutLine({msg.payload.data(), msg.payload.size()});
+        spdlog::details::log_msg shorter = msg;
+        shorter.payload = cut;
+        spdlog::logger::sink_it_(shorter);
+    }
+};
+
 struct State {
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<spdlog::sinks::stderr_color_sink_mt> terminal =
@@ -52,11 +68,19 @@ void applyTerminalLevel() {
 
 }  // namespace
 
+std::string cutLine(std::string_view line) {
+    if (line.size() <= kMaxLineBytes) return std::string(line);
+    std::size_t keep = kMaxLineBytes;
+    // Never half a character: step back over UTF-8 continuation bytes.
+    for (int back = 0; back < 3 && keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xc0) == 0x80; ++back) --keep;
+    return std::string(line.substr(0, keep)) + "... (" + std::to_string(line.size() - keep) + " more bytes cut)";
+}
+
 void init() {
     State& s = state();
     if (s.installed) return;
     s.installed = true;
-    auto logger = std::make_shared<spdlog::logger>("velorix", spdlog::sinks_init_list{s.terminal, s.recorder});
+    auto logger = std::make_shared<CappedLogger>("velorix", spdlog::sinks_init_list{s.terminal, s.recorder});
     logger->set_level(spdlog::level::trace);
     s.recorder->set_level(spdlog::level::trace);
     s.terminal->set_pattern("%H:%M:%S.%e %^%l%$ %v");
