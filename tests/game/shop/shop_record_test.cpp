@@ -51,6 +51,7 @@ TEST(ShopRecord, ARecordTooLargeOrTooDeepIsKeptAsideAndRebuilt) {
     };
     for (const Case& c : cases) {
         TestGame game;
+        game.expectLog("the ball shop record could not be read");
         ShopScreenManager& shop = openShopOn(game, c.record);
         EXPECT_EQ(shop.ballSkinInfos.size(), 10u) << c.name;
         EXPECT_EQ(shop.isUnlocked("3"), c.keepsSkin3) << c.name;
