@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/console/playfield_console.h"
-#include "game/playfield/autoplay.h"
+#include "app/wiring/autoplay_wiring.h"
 
 using namespace vx::game;
 
@@ -13,7 +13,7 @@ namespace {
 static void BM_RunningFrame(benchmark::State& state) {
     vx::app::Session session(vx::HeadlessOptions{.seed = 1});
     vx::World& world = session.world();
-    world.create("Autoplay").add<Autoplay>().misreadChance = 0;
+    vx::app::addAutoplay(world).misreadChance = 0;
     while (world.unscaledTime() < 70) session.frame();
     for (auto _ : state) session.frame();
     state.counters["objects"] = static_cast<double>(world.objectCount());

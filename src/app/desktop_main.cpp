@@ -12,7 +12,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/os/os.h"
 #include "game/content/game.h"
-#include "game/playfield/autoplay.h"
+#include "app/wiring/autoplay_wiring.h"
 
 using namespace vx::game;
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     }
     options.loadGame = [autoplay](vx::World& world) {
         vx::game::content::loadGame(world);
-        if (autoplay) world.create("Autoplay").add<vx::game::Autoplay>();
+        if (autoplay) vx::app::addAutoplay(world);
     };
     try {
         return vx::desktop::run(options);

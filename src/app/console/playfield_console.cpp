@@ -16,6 +16,7 @@
 #include "game/flow/score_gemes_increment_manager.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "app/wiring/autoplay_wiring.h"
 #include "game/playfield/autoplay.h"
 #include "game/playfield/game_bg_handler.h"
 #include "game/playfield/moving_objects.h"
@@ -108,7 +109,7 @@ void touch(Session& s, const Args& args) {
 
 void setAutoplay(World& world, bool on) {
     Autoplay* running = world.findObjectOfType<Autoplay>();
-    if (on && !running) world.create("Autoplay").add<Autoplay>();
+    if (on && !running) addAutoplay(world);
     if (!on && running) world.destroy(running->gameObject());
 }
 

@@ -86,9 +86,9 @@ void Autoplay::useMenus() {
 
 // An interstitial waits for its close button; the player taps it.
 bool Autoplay::closeAdvert() {
-    auto* ads = dynamic_cast<vx::SimulatedAdNetwork*>(world().find<vx::AdNetwork>());
-    if (!ads || ads->state(vx::AdKind::Interstitial) != vx::AdState::Showing) return false;
-    ads->close();
+    auto* ads = world().find<vx::AdNetwork>();
+    if (!closeInterstitial || !ads || ads->state(vx::AdKind::Interstitial) != vx::AdState::Showing) return false;
+    closeInterstitial();
     return true;
 }
 

@@ -1,9 +1,10 @@
 // A player that plays by itself: each frame it steers the ball toward the lane of the nearest
 // obstacle of the ball's shape by clicking the game screen's lane buttons, exactly as a finger
 // would, and on the menus it taps play, declines the continue offer, restarts after a game
-// over and closes the advert on show. It only reads the game; the buttons do the rest.
+// over and closes the interstitial on show. It only reads the game; the buttons do the rest.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "engine/core/scene.h"
@@ -23,6 +24,9 @@ public:
     // Now and then a player misreads a wave and heads for a wrong lane: the chance per wave.
     // It makes runs end, so a long session also goes through game overs and restarts.
     float misreadChance = 0.02f;
+    // How it closes an interstitial on show, as a finger on the cross would. The cross is the
+    // backend's, so the program that adds the autoplay wires it; without it the player waits.
+    std::function<void()> closeInterstitial;
 
     struct Wave {
         float z;       // where the wave rides now

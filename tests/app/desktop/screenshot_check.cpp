@@ -29,7 +29,7 @@
 #include "engine/headless/headless.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "game/playfield/autoplay.h"
+#include "app/wiring/autoplay_wiring.h"
 
 using namespace vx::game;
 
@@ -144,7 +144,7 @@ struct Layout {
         screen.height = size.y;
         screen.safeArea = {0, 0, size.x, size.y};
         content::loadGame(game.world());
-        if (autoplay) game.world().create("Autoplay").add<Autoplay>();
+        if (autoplay) vx::app::addAutoplay(game.world());
         for (int frame = 0; frame < frames; ++frame) {
             closeInterstitialInTime();
             playDueInput(script);
