@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
     app.add_option("--click", clicks, "NAME@SECONDS: tap the button of that object name at that time (repeatable)");
     app.add_option("--key", keys, "NAME@SECONDS: press the key of that name (left, space, escape, a...) at that time (repeatable)");
     app.add_option("--swipe", swipes, "left|right@SECONDS: swipe across the play field at that time (repeatable)");
-    app.add_flag("--vsync", options.vsync, "Wait for the display's refresh instead of the game's frame cap");
+    app.add_option("--fps", options.fps, "Frames a second instead of the display's pace; 0: as fast as it can")
+        ->check(CLI::Range(0, 1000));
     auto* frames = app.add_option("--frames", options.frames,
                                   "Run this many fixed 1/60 s frames as fast as possible, report the speed, exit")
                        ->check(CLI::PositiveNumber);
-    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file")->needs(frames);
+    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (the only frame drawn)")->needs(frames);
     app.add_option("--until", options.until, "End the frames a quarter second after an object of this name shows")
         ->needs(frames);
     CLI11_PARSE(app, argc, argv);

@@ -1,13 +1,31 @@
-// The frame rate the game asks of the device: 0 until the game sets one, meaning the device's
-// own rate. A backend that paces its frames takes it as the upper bound of its rate.
+// Frame pacing: the frame rate the game asks of the device, and how long a backend that paces
+// its own frames lets each frame last. The game's rate is an upper bound: a backend never draws
+// faster than its display shows, and draws only a few frames a second while nobody can see a
+// change (a hidden window, a paused game with nothing moving).
 #pragma once
+
+#include <optional>
 
 #include "engine/core/scene.h"
 
 namespace vx {
 
+// 0 until the game sets one, meaning the device's own rate.
 struct TargetFrameRate final : Service {
     int fps = 0;
 };
+
+struct FramePacing {
+    std::optional<int> fps;  // the user's choice: 0 unpaced, else exactly that rate
+    int displayHz = 0;       // 0: not known
+    int targetFps = 0;       // TargetFrameRate
+    bool idle = false;       // hidden, minimised, or paused with nothing moving
+};
+
+constexpr int kUnknownDisplayHz = 60;
+constexpr int kIdleFps = 4;
+
+// Seconds from the start of one frame to the start of the next; 0: as soon as possible.
+double framePeriod(const FramePacing& pacing);
 
 }  // namespace vx

@@ -71,7 +71,7 @@ struct SdlLibrary {
 // The window with its GL context: desktop OpenGL 3.3 core, else OpenGL ES 3.0.
 class Window {
 public:
-    Window(glm::ivec2 size, bool fullscreen, bool vsync) {
+    Window(glm::ivec2 size, bool fullscreen, bool waitForDisplay) {
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         for (bool es : {false, true}) {
@@ -87,11 +87,13 @@ public:
             window_ = nullptr;
         }
         if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError());
-        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        // Adaptive where the driver offers it: a late frame shows at once instead of a refresh later.
+        if (!waitForDisplay || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(waitForDisplay ? 1 : 0);
         spdlog::info("{} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                      reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     }
     ~Window() {
+        if (previousFrame_) glDeleteSync(previousFrame_);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
     }
@@ -111,10 +113,30 @@ public:
     }
     bool fullscreen() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
     void toggleFullscreen() { SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
+    bool unseen() const { return SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED); }
+    // The refresh rate of the display the window is on; 0 when the system does not say.
+    int displayHz() const {
+        SDL_DisplayMode mode{};
+        int display = SDL_GetWindowDisplayIndex(window_);
+        return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    }
+
+    // Shows the frame, then waits until the frame before it has been drawn: at most one frame is
+    // queued even where the swap does not wait, whose queue would otherwise grow without end.
+    void swap() {
+        constexpr GLuint64 patience = 1'000'000'000;  // ns: a stuck driver delays a frame, never the game
+        SDL_GL_SwapWindow(window_);
+        if (previousFrame_) {
+            glClientWaitSync(previousFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, patience);
+            glDeleteSync(previousFrame_);
+        }
+        previousFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    GLsync previousFrame_ = nullptr;
 };
 
 void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
@@ -154,11 +176,46 @@ void pushSwipe(SDL_Window* window, bool toTheLeft) {
     SDL_PushEvent(&e);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Frames, wall time and the process's CPU time (the GL driver's threads included) since it was made.
+class FrameCounter {
+public:
+    void tick() { ++frames_; }
+    std::string summary(glm::ivec2 pixels) const {
+        double wall = elapsed();
+        double cpu = double(std::clock() - cpuStart_) / CLOCKS_PER_SEC;
+        return fmt::format("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame", frames_, pixels.x,
+                           pixels.y, wall, frames_ / wall, cpu * 1000 / frames_);
+    }
+    double elapsed() const { return seconds(Clock::now() - wallStart_); }
+
+private:
+    Clock::time_point wallStart_ = Clock::now();
+    std::clock_t cpuStart_ = std::clock();
+    long frames_ = 0;
+};
+
+bool isInput(Uint32 type) {
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: return true;
+    default: return false;
+    }
+}
+
 // One run of the game in the window.
 class Session {
 public:
     Session(const Options& options, std::filesystem::path dataDir)
-        : options_(options), dataDir_(std::move(dataDir)), window_(windowSize(), options.fullscreen, options.vsync),
+        : options_(options), dataDir_(std::move(dataDir)), window_(windowSize(), options.fullscreen, !options.fps && !fixed()),
           world_(options.seed) {
         world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite"));
         SimulatedAdSettings ads;
@@ -175,6 +232,7 @@ public:
         world_.provide<Reachability>(std::make_unique<SystemReachability>(options.reachability));
         world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
         updateScreen();
+        displayHz_ = window_.displayHz();
         options.loadGame(world_);
     }
 
@@ -186,24 +244,37 @@ public:
     }
 
     int run() {
-        auto wallStart = std::chrono::steady_clock::now();
-        std::clock_t cpuStart = std::clock();
-        auto next = wallStart;
-        auto last = wallStart;
+        FrameCounter total;
+        FrameCounter minute;
+        auto last = Clock::now();
         while (running_) {
+            auto frameStart = Clock::now();
             handleEvents();
-            auto now = std::chrono::steady_clock::now();
-            double dt = fixed() ? fixedStep : std::min(longestStep, std::chrono::duration<double>(now - last).count());
-            last = now;
-            frame(dt);
-            if (fixed() && (++frames_ >= options_.frames || awaitedObjectSettled())) break;
-            SDL_GL_SwapWindow(window_.get());
+            double longest = idle_ ? 2.0 / kIdleFps : longestStep;  // idle frames are long on purpose
+            double dt = fixed() ? fixedStep : std::min(longest, seconds(frameStart - last));
+            last = frameStart;
+            // Frames nobody sees are played, not drawn: those before a screenshot, those of a hidden window.
+            bool drawn = fixed() ? options_.screenshot.empty() : !window_.unseen();
+            frame(dt, drawn);
+            ++frames_;
+            total.tick();
+            minute.tick();
+            if (fixed() && (frames_ >= options_.frames || awaitedObjectSettled())) {
+                if (!drawn) stage_->draw(window_.pixels());
+                break;
+            }
+            if (drawn) window_.swap();
             if (os_->quitRequested()) running_ = false;
-            next = capFrameRate(next);
+            if (fixed()) continue;
+            pace(frameStart);
+            if (minute.elapsed() >= 60) {
+                spdlog::debug("frame rate: {}", minute.summary(window_.pixels()));
+                minute = {};
+            }
         }
         if (!options_.screenshot.empty()) savePng(stage_->renderer().readPixels(window_.pixels()), window_.pixels(), options_.screenshot);
         world_.sendApplicationQuit();
-        if (fixed()) report(wallStart, cpuStart);
+        if (fixed()) spdlog::info("{}", total.summary(window_.pixels()));
         return 0;
     }
 
@@ -231,12 +302,12 @@ private:
         screen.safeArea = {0, 0, p.x, p.y};
     }
 
-    void frame(double dt) {
+    void frame(double dt, bool drawn) {
         updateScreen();
         lastStep_ = dt;
         runClicks();
         if (fixed()) ads_->advance(dt);
-        stage_->frame(dt, window_.pixels());
+        stage_->frame(dt, window_.pixels(), drawn);
     }
 
     bool awaitedObjectSettled() {
@@ -299,8 +370,12 @@ private:
             world_.sendApplicationFocus(false);
             world_.sendApplicationPause(true);
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: world_.sendApplicationPause(true); break;
-        case SDL_WINDOWEVENT_RESTORED: world_.sendApplicationPause(false); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: world_.sendApplicationPause(true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: world_.sendApplicationPause(false); break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: displayHz_ = window_.displayHz(); break;
         default: break;
         }
     }
@@ -309,6 +384,7 @@ private:
         pushScriptedInput();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (isInput(e.type)) lastInput_ = Clock::now();
             switch (e.type) {
             case SDL_QUIT: running_ = false; break;
             case SDL_APP_WILLENTERBACKGROUND: world_.sendApplicationPause(true); break;
@@ -346,22 +422,31 @@ private:
 
     // ---- pacing ----
 
-    std::chrono::steady_clock::time_point capFrameRate(std::chrono::steady_clock::time_point next) {
-        auto now = std::chrono::steady_clock::now();
-        const auto* target = world_.find<TargetFrameRate>();
-        if (fixed() || options_.vsync || !target || target->fps <= 0) return now;
-        auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / target->fps));
-        next = std::max(next + period, now - period);  // after a stall, no burst of catch-up frames
-        std::this_thread::sleep_until(next);
-        return next;
+    // Nobody would see the next frames differ: the window is hidden, or the game is paused (the
+    // time scale stands at 0) with no advert, animation or recent input on screen.
+    bool nobodyWatching() const {
+        if (window_.unseen()) return true;
+        auto* ui = world_.find<UiSystem>();
+        return world_.timeScale() == 0 && !stage_->advertOnShow() && !(ui && ui->animating()) &&
+               seconds(Clock::now() - lastInput_) > 0.5;
     }
 
-    void report(std::chrono::steady_clock::time_point wallStart, std::clock_t cpuStart) const {
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        glm::ivec2 p = window_.pixels();
-        spdlog::info("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame", frames_, p.x, p.y, wall,
-                     frames_ / wall, cpu * 1000 / frames_);
+    // Sleeps out the rest of the frame. A swap that waits for the display has usually used it up
+    // already; one that does not (a virtual X server, some drivers) leaves it to this sleep.
+    void pace(Clock::time_point frameStart) {
+        idle_ = nobodyWatching();
+        const auto* target = world_.find<TargetFrameRate>();
+        double period = framePeriod({options_.fps, displayHz_, target ? target->fps : 0, idle_});
+        auto deadline = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        if (!idle_) {
+            std::this_thread::sleep_until(deadline);
+            return;
+        }
+        // Any event (a click, the window shown again) ends an idle frame at once.
+        for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+            if (SDL_WaitEventTimeout(nullptr, int(ms))) break;
+        }
     }
 
     Options options_;
@@ -373,6 +458,9 @@ private:
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
     double lastStep_ = 0;
+    Clock::time_point lastInput_ = Clock::now();
+    int displayHz_ = 0;
+    bool idle_ = false;
     std::optional<double> awaitedSince_;
     bool running_ = true;
     long frames_ = 0;

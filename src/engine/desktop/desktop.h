@@ -1,9 +1,11 @@
 // The desktop backend: an SDL window with an OpenGL context in which the shared renderer draws
 // the scene, the interface and the simulated adverts; sound through OpenAL; mouse, touch and
 // keyboard as the game's input.
-// Runs on real time, capped at the game's target frame rate. Given a frame count it runs a fixed
-// 1/60 s per frame instead, adverts included, as fast as it can, and adverts close themselves as
-// a player would close them: test runs and screenshots repeat exactly.
+// Runs on real time, paced to the display (vsync where the driver has it, else sleeping to the
+// display's refresh), capped at the game's target frame rate, and at a few frames a second while
+// the window is hidden or the game is paused with nothing moving. Given a frame count it runs a
+// fixed 1/60 s per frame instead, adverts included, as fast as it can, and adverts close
+// themselves as a player would close them: test runs and screenshots repeat exactly.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +39,10 @@ struct Options {
     // For scripted screenshots: taps on buttons by object name, as a finger would; presses of keys
     // by SDL's key names and swipes "left" or "right" across the play field, as window events.
     std::vector<Scripted> clicks, keys, swipes;
-    bool vsync = false;
+    std::optional<int> fps;             // frames a second, 0 unpaced; none: paced to the display
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
     std::string until;                  // with frames: end a quarter second after this object shows
-    std::filesystem::path screenshot;   // written after the last frame when set
+    std::filesystem::path screenshot;   // the last frame, written when set; with frames, the only one drawn
 };
 
 // Runs the game until the player quits or the frames are done; returns the process exit code.

@@ -84,13 +84,13 @@ void Stage::key(Key key) {
     if (key == Key::Back) closeAdvert();
 }
 
-void Stage::frame(double dt, glm::ivec2 pixels) {
+void Stage::frame(double dt, glm::ivec2 pixels, bool drawn) {
     pixels_ = glm::max(pixels, glm::ivec2(1));
     steerAdverts(dt);
     world_.step(dt);
     world_.input().clear();
     mixer_.sync(world_);
-    draw(pixels_);
+    if (drawn) draw(pixels_);
 }
 
 void Stage::draw(glm::ivec2 pixels) {

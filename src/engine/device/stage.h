@@ -31,8 +31,11 @@ public:
     // A key, the back key included: an advert on show takes the back key as its close and
     // ignores the others.
     void key(Key key);
-    // Steps the world by dt seconds, then plays and draws the frame at this many pixels.
-    void frame(double dt, glm::ivec2 pixels);
+    // Steps the world by dt seconds, then plays the frame and, unless nobody would see it, draws
+    // it at this many pixels.
+    void frame(double dt, glm::ivec2 pixels, bool drawn = true);
+    // Draws the frame as it stands, adverts and banner included.
+    void draw(glm::ivec2 pixels);
     bool advertOnShow() const { return showing().has_value(); }
     Renderer& renderer() { return renderer_; }
 
@@ -42,7 +45,6 @@ private:
     void steerAdverts(double dt);
     void closeAdvert();
     std::optional<Key> swipedLane(glm::vec2 from, glm::vec2 to) const;
-    void draw(glm::ivec2 pixels);
 
     World& world_;
     SimulatedAdNetwork& ads_;

@@ -200,6 +200,8 @@ public:
     GameObject* hitAt(glm::vec2 pixels);
     // The topmost active, enabled button that matches and that a press at its centre reaches.
     Button* topmostButton(const std::function<bool(const Button&)>& matches);
+    // Whether a scale tween is under way: the interface moves on unscaled time.
+    bool animating() const { return !tweens_.empty(); }
 
 private:
     friend class Canvas;
