@@ -149,30 +149,40 @@ void buildSplash(vx::GameObject& root) {
     kit::label(root, "Loading", "LOADING...", vec2(0, -700), vec2(800, 80), st::captionSize, st::mutedText);
 }
 
+// The game's name and tagline over the far end of the track: the tagline rides on a dark pill,
+// so the lane lines behind it never show through its letters.
+void titleBlock(vx::GameObject& root, float y) {
+    kit::label(root, "Title", "VELORIX", vec2(0, y), vec2(1000, 220), st::titleSize, st::text, true);
+    auto& plate = kit::element(root, "TaglinePlate", vec2(0, y - 140), vec2(620, 96)).gameObject();
+    kit::picture(plate, "button", st::rgb(0x0A0E1F, 0.72f)).raycastTarget = false;
+    kit::label(plate, "Tagline", "MATCH THE SHAPE", vec2(0), vec2(600, 90), st::bodySize, st::accent);
+}
+
+// Top to bottom: the name, the best score, PLAY, then a free stretch where the ball rests on
+// its lane (about 240 units below the centre on a phone), then the shop, gems and settings.
 void buildHome(vx::GameObject& root) {
     kit::screenRoot(root, false);
     auto& control = root.add<HomeScreenControl>();
-    kit::label(root, "Title", "VELORIX", vec2(0, 560), vec2(1000, 220), st::titleSize, st::text, true);
-    kit::label(root, "Tagline", "MATCH THE SHAPE", vec2(0, 420), vec2(1000, 90), st::bodySize, st::accent);
+    titleBlock(root, 650);
 
-    auto& best = kit::card(root, "Best", vec2(0, 170), vec2(620, 230));
+    auto& best = kit::card(root, "Best", vec2(0, 300), vec2(620, 210));
     auto& trophy = kit::element(best, "Trophy", vec2(-200, 0), vec2(130)).gameObject();
     kit::picture(trophy, "trophy", st::white).raycastTarget = false;
-    kit::label(best, "Caption", "BEST", vec2(70, 55), vec2(380, 70), st::captionSize, st::mutedText);
+    kit::label(best, "Caption", "BEST", vec2(70, 50), vec2(380, 70), st::captionSize, st::mutedText);
     control.highscoretext = &kit::label(best, "HighScore", "0", vec2(70, -30), vec2(380, 120), st::headingSize,
                                         st::accent, true);
 
-    kit::button(root, "StartButton", vec2(0, -170), vec2(680, 210), primary("PLAY", "play"), control, "StartButton");
-    const float row = -520;
+    kit::button(root, "StartButton", vec2(0, 40), vec2(680, 200), primary("PLAY", "play"), control, "StartButton");
+    const float row = -455;
     kit::button(root, "ShopButton", vec2(-280, row), vec2(st::iconButtonSize + 30), iconOnly("shop"), control,
                 "Shop_Button");
     kit::button(root, "EarnButton", vec2(0, row), vec2(st::iconButtonSize + 30), iconOnly("gem"), control,
                 "Earn_jame_btn");
     kit::button(root, "SettingButton", vec2(280, row), vec2(st::iconButtonSize + 30), iconOnly("settings"), control,
                 "Setting_Button");
-    kit::label(root, "ShopCaption", "SHOP", vec2(-280, row - 150), vec2(260, 70), st::captionSize, st::mutedText);
-    kit::label(root, "EarnCaption", "FREE GEMS", vec2(0, row - 150), vec2(300, 70), st::captionSize, st::mutedText);
-    kit::label(root, "SettingCaption", "SETTINGS", vec2(280, row - 150), vec2(260, 70), st::captionSize,
+    kit::label(root, "ShopCaption", "SHOP", vec2(-280, row - 140), vec2(260, 64), st::captionSize, st::mutedText);
+    kit::label(root, "EarnCaption", "FREE GEMS", vec2(0, row - 140), vec2(300, 64), st::captionSize, st::mutedText);
+    kit::label(root, "SettingCaption", "SETTINGS", vec2(280, row - 140), vec2(260, 64), st::captionSize,
                st::mutedText);
 }
 

@@ -6,8 +6,9 @@
 //   screenshot_check --input "INPUT" LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES EXIT.png FRAMES
 //                                           checks a run played with the game's scripted input
 //                                           options INPUT (--click, --key, --swipe)
-// The home screen must show the start button in its colour where the layout puts it; the run
-// must show the ball on exactly one of the three lanes, where the camera projects them. The
+// The home screen must show the start button in its colour where the layout puts it, and the
+// ball on its lane; the run must show the ball on exactly one of the three lanes, where the
+// camera projects them. The
 // input shots must show the ball on the left lane, then the middle one, then the pause overlay
 // with the play button, then the exit dialog.
 #include <algorithm>
@@ -210,12 +211,6 @@ void expectButtonDrawn(const Picture& p, vx::World& world, const std::string& na
     if (label) expectLabelDrawn(p, *label, r);
 }
 
-void checkHome(const Picture& home, int frames) {
-    expectNotFlat(home, "home screen");
-    Layout layout({home.width, home.height}, frames, false);
-    expectButtonDrawn(home, layout.game.world(), "StartButton");
-}
-
 bool restsOnLane(const vx::Transform& ball, int lane) {
     glm::vec3 p = ball.localPosition;
     return std::abs(p.x - 3.0f * float(lane - 1)) < 0.01f && std::abs(p.y) < 0.01f;
@@ -259,6 +254,28 @@ void expectBallDrawnOnItsLane(const Picture& run, vx::World& world) {
     }
     expect(odd == ballLane, "the ball shows on its lane " + std::to_string(ballLane) + " alone (seen on " +
                                 std::to_string(odd) + ")");
+}
+
+// The home screen leaves the ball in view on its lane, under the start button.
+void checkHome(const Picture& home, int frames) {
+    expectNotFlat(home, "home screen");
+    Layout layout({home.width, home.height}, frames, false);
+    vx::World& world = layout.game.world();
+    expectButtonDrawn(home, world, "StartButton");
+    expectBallDrawnOnItsLane(home, world);
+    vx::GameObject* ball = world.findWithTag("Player");
+    vx::Camera* camera = vx::Camera::main(world);
+    if (!ball || !camera) return;
+    glm::vec2 at(camera->worldToScreenPoint(ball->transform().position()));
+    std::string over;
+    for (vx::GameObject* object : world.service<vx::UiSystem>().drawOrder()) {
+        auto* rect = object->get<vx::RectTransform>();
+        auto* image = object->get<vx::Image>();
+        auto* label = object->get<vx::Text>();
+        bool drawn = (image && image->color.a > 0) || (label && !label->text.empty());
+        if (drawn && rect && rect->rect().contains(at)) over += " " + object->name;
+    }
+    expect(over.empty(), "nothing of the home screen is drawn over the ball:" + (over.empty() ? std::string(" none") : over));
 }
 
 void checkRun(const Picture& run, int frames) {
