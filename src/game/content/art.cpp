@@ -318,6 +318,15 @@ void drawButton(Canvas& c) {
            [](vec2 p) { return vec4(vec3(1.0f - 0.07f * glm::smoothstep(0.2f, -0.9f, p.y)), 1); });
 }
 
+// A soft blot, opaque in the middle and fading to nothing at the rim: laid dark behind the HUD,
+// it keeps white digits readable over the brightest backdrop.
+void drawHalo(Canvas& c) {
+    c.shade([](vec2 p) {
+        float fade = glm::smoothstep(1.0f, 0.35f, glm::length(p));
+        return vec4(1, 1, 1, fade);
+    });
+}
+
 void drawShine(Canvas& c) {
     c.shade([](vec2 p) {
         float d = std::abs(p.x * 0.8f + p.y * 0.6f);
@@ -370,6 +379,7 @@ const std::vector<IconRecipe>& recipes() {
         {"circle", iconSize, iconSize, plain([](vec2 p) { return circle(p, {0, 0}, 0.98f); })},
         {"dial", 256, 256, plain([](vec2 p) { return ring(p, {0, 0}, 0.86f, 0.11f); })},
         {"shine", iconSize, iconSize, drawShine},
+        {"halo", iconSize, iconSize, drawHalo},
     };
     return list;
 }
@@ -456,6 +466,21 @@ void drawAppIcon(Canvas& c) {
     c.fill([](vec2 p) { return circle(p, {-0.11f, -0.28f}, 0.09f); }, vec4(1, 1, 1, 0.55f));
 }
 
+// ---- the track ----
+
+// The deck at a fifth of the path colour keeps even the darkest mode's obstacles 3:1 off it.
+constexpr float deckShade = 0.2f;
+
+[[gnu::flatten]] std::shared_ptr<Texture> drawLanes() {
+    Canvas c(96, 8);
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) {
+            const bool edge = x % 32 < 2 || x % 32 > 29;
+            c.at(x, y) = vec4(vec3(edge ? 1.0f : deckShade), 1);
+        }
+    return c.texture("Lanes");
+}
+
 // ---- skins ----
 
 constexpr int skinWidth = 128, skinHeight = 64;
@@ -468,8 +493,13 @@ float stripe(float x, float width) { return glm::clamp((std::abs(std::fmod(x, 1.
 
 const std::array<SkinRule, 10>& skinRules() {
     static const std::array<SkinRule, 10> rules{
-        // 0 sunrise: orange with a white equator band
-        +[](float, float v) { return mixColour(style::white, style::primary, std::min(1.0f, std::abs(v - 0.5f) * 14 - 0.6f)); },
+        // 0 sunrise: white with an orange equator band and two thin rings, so the ball never wears
+        // the colour of the obstacles, whatever the mode
+        +[](float, float v) {
+            float t = std::abs(v - 0.5f);
+            float band = glm::clamp((0.11f - t) * 60, 0.0f, 1.0f) + glm::clamp((0.025f - std::abs(t - 0.27f)) * 60, 0.0f, 1.0f);
+            return mixColour(style::white, style::primary, band);
+        },
         // 1 checker
         +[](float u, float v) {
             bool odd = (int(u * 8) + int(v * 4)) % 2;
@@ -493,12 +523,12 @@ const std::array<SkinRule, 10>& skinRules() {
                                             style::white, style::rgb(0x3D7BFF), style::white};
             return colours[int(u * 6) % 6];
         },
-        // 6 night sky
+        // 6 twilight: a lilac-to-periwinkle sky with white stars (light enough to see on any deck)
         +[](float u, float v) {
             int cell = int(u * 16) + 16 * int(v * 8);
             vec2 in{std::fmod(u * 16, 1.0f) - 0.5f, std::fmod(v * 8, 1.0f) - 0.5f};
             bool star = hash(cell, 7) > 0.6f && glm::length(in) < 0.18f + 0.12f * hash(cell, 8);
-            return star ? style::rgb(0xFFE98A) : mixColour(style::rgb(0x0D1240), style::rgb(0x2E1A6B), v);
+            return star ? style::white : mixColour(style::rgb(0xF2A8FF), style::rgb(0x7F98FF), v);
         },
         // 7 marble
         +[](float u, float v) {
@@ -506,11 +536,11 @@ const std::array<SkinRule, 10>& skinRules() {
             float vein = std::sin(v * 14 + 2.2f * std::sin(a * 2) + 1.3f * std::sin(a * 5 + v * 9));
             return mixColour(style::rgb(0xE9ECF5), style::rgb(0x59627F), std::pow(1 - std::abs(vein), 6.0f));
         },
-        // 8 lava
+        // 8 lava: glowing cracks in hot rock
         +[](float u, float v) {
             float a = u * 2 * pi;
             float crack = std::abs(std::sin(a * 3 + std::sin(v * 11) * 1.5f) * std::sin(v * 9 + std::cos(a * 2)));
-            return mixColour(style::rgb(0xFFD23F), style::rgb(0x3A0A0A), glm::smoothstep(0.0f, 0.25f, crack));
+            return mixColour(style::rgb(0xFFE066), style::rgb(0xD9421A), glm::smoothstep(0.0f, 0.3f, crack));
         },
         // 9 watermelon
         +[](float u, float) {
@@ -604,6 +634,11 @@ std::shared_ptr<const Texture> appIcon(int size) {
     Canvas c(size, size);
     drawAppIcon(c);
     return c.texture("com.velorix.game");
+}
+
+std::shared_ptr<const Texture> laneTexture() {
+    static const std::shared_ptr<const Texture> lanes = drawLanes();
+    return lanes;
 }
 
 int skinCount() { return static_cast<int>(skinRules().size()); }

@@ -16,7 +16,7 @@ namespace art {
 // White on transparent, so an Image's colour tints them, except "gem", "star" and "trophy",
 // which carry their own colours. Every icon differs in outline, never only in colour.
 // Icons: play pause gem lock video m_on m_off home restart share close star trophy settings
-// shop mail back check. Shapes: card frame button circle dial shine.
+// shop mail back check. Shapes: card frame button circle dial shine halo.
 // nullptr for a name not in iconNames().
 std::shared_ptr<const Sprite> icon(std::string_view name);
 std::span<const std::string_view> iconNames();
@@ -27,6 +27,10 @@ std::shared_ptr<const Texture> backdrop(int n);
 
 // The application icon, square at size pixels (drawn afresh on each call); nullptr for size <= 0.
 std::shared_ptr<const Texture> appIcon(int size);
+
+// The track's picture, across its three lanes: bright lane edges on a dark deck, both tinted by
+// the path colour, so the obstacles in that colour stand out from the deck.
+std::shared_ptr<const Texture> laneTexture();
 
 // Ball skin textures, wrapped around the ball's UVs and named by their decimal number;
 // skinPicture(n) is the shop's round preview of skin n, named the same way. nullptr outside 0..skinCount()-1.

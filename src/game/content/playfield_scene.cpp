@@ -44,7 +44,7 @@ constexpr float kLaneClipHeight = 1.1f;
 
 // The materials the field shares, one set per world (the backdrop recolours them during play).
 struct FieldMaterials final : vx::Service {
-    std::shared_ptr<vx::Material> path = material("Path", st::white, laneTexture());
+    std::shared_ptr<vx::Material> path = material("Path", st::white, art::laneTexture());
     std::shared_ptr<vx::Material> obstacle = material("Obstacle", st::white);
     std::shared_ptr<vx::Material> passed = material("PassedObstacle", st::rgb(0xFFFFFF, 0.35f));
     std::shared_ptr<vx::Material> gem = material("Gem", st::gem);
@@ -60,28 +60,6 @@ struct FieldMaterials final : vx::Service {
     static std::shared_ptr<vx::Material> material(std::string name, vec4 colour,
                                                   std::shared_ptr<const vx::Texture> texture = nullptr) {
         return std::make_shared<vx::Material>(vx::Material{std::move(name), colour, std::move(texture)});
-    }
-
-    // The track's picture: a darker deck with bright lane edges, so the path colour reads as
-    // lanes and the obstacles, in the same colour, stand out against it.
-    static std::shared_ptr<const vx::Texture> laneTexture() {
-        static const auto texture = [] {
-            auto t = std::make_shared<vx::Texture>();
-            t->name = "Lanes";
-            t->width = 96;
-            t->height = 8;
-            t->rgba.resize(static_cast<std::size_t>(t->width * t->height * 4));
-            for (int y = 0; y < t->height; ++y)
-                for (int x = 0; x < t->width; ++x) {
-                    const bool edge = x % 32 < 2 || x % 32 > 29;
-                    const auto shade = static_cast<std::uint8_t>(edge ? 255 : 96);
-                    auto* px = &t->rgba[static_cast<std::size_t>((y * t->width + x) * 4)];
-                    px[0] = px[1] = px[2] = shade;
-                    px[3] = 255;
-                }
-            return std::shared_ptr<const vx::Texture>(t);
-        }();
-        return texture;
     }
 };
 
@@ -305,12 +283,13 @@ void buildBackdrop(vx::World& world) {
     auto& handler = object.add<GameBGHandler>();
     handler.bgBack = layer("BackdropBack", -2, 1);
     handler.bgFront = layer("BackdropFront", -1, 0);
-    handler.pathColors = {st::rgb(0x3D7BFF), st::rgb(0xE040FB), st::rgb(0xFF8A1F), st::rgb(0x3DDC84), st::rgb(0x3FE0D0)};
+    handler.pathColors.assign(st::pathColors.begin(), st::pathColors.end());
     handler.pathmaterial = materials(world).path;
     handler.obstaclesMat = materials(world).obstacle;
 
     auto& tumbler = world.create("Tumbler");
-    tumbler.transform().localPosition = vec3(0, 15, 160);  // in the sky over the end of the track
+    // Low in the sky left of the track, clear of the score and the screens' titles at the top.
+    tumbler.transform().localPosition = vec3(-42, -34, 155);
     tumbler.transform().localScale = vec3(10);
     meshBody(tumbler, materials(world).prism, FieldMaterials::material("Tumbler", st::rgb(0x3A4680, 0.5f)));
     tumbler.add<Background>();
@@ -318,15 +297,20 @@ void buildBackdrop(vx::World& world) {
 
 // ---- interface templates ----
 
-// The game screen: the score at the top (child 0), the left and right halves of the screen as
-// the lane buttons (children 1 and 2), and the pause button over them in the top right corner.
+// A dark halo behind a HUD element, so it reads over any backdrop; it never takes a press.
+void halo(vx::GameObject& parent, std::string name, vec2 position, vec2 size, vec2 anchor) {
+    auto& rect = kit::element(parent, std::move(name), position, size, anchor);
+    kit::picture(rect.gameObject(), "halo", st::hudHalo).raycastTarget = false;
+}
+
+// The game screen: the left and right halves of the screen as the lane buttons (children 1 and
+// 2), the score at the top and the pause button in the top right corner over them, each drawn
+// on a dark halo (the score's is child 0).
 void buildGameScreen(vx::GameObject& root) {
     kit::stretch(root);
     auto& manager = root.add<GamePlayScreenManager>();
-    auto& score = kit::label(root, "ScoreText", "0", vec2(0, -200), vec2(600, 200), st::titleSize, st::text, true);
-    auto* scoreRect = score.gameObject().get<vx::RectTransform>();
-    scoreRect->anchorMin = scoreRect->anchorMax = vec2(0.5f, 1);
-    manager.scoretext = &score;
+    const vec2 scoreAt(0, -200);
+    halo(root, "ScoreHalo", scoreAt, vec2(560, 300), vec2(0.5f, 1));
 
     auto half = [&](const char* name, float left, std::string_view operation, vx::Key key) {
         auto& rect = kit::element(root, name, vec2(0), vec2(0));
@@ -340,10 +324,16 @@ void buildGameScreen(vx::GameObject& root) {
     half("LeftButton", 0, "JumpLeft", vx::Key::Left);
     half("RightButton", 0.5f, "JumpRight", vx::Key::Right);
 
+    auto& score = kit::label(root, "ScoreText", "0", scoreAt, vec2(600, 200), st::titleSize, st::text, true);
+    auto* scoreRect = score.gameObject().get<vx::RectTransform>();
+    scoreRect->anchorMin = scoreRect->anchorMax = vec2(0.5f, 1);
+    manager.scoretext = &score;
+
     manager.playsprite = art::icon("play");
     manager.pausesprite = art::icon("pause");
-    auto& pause = kit::element(root, "PauseButton", vec2(-st::margin - 85, -st::margin - 85 - 130),
-                               vec2(st::iconButtonSize), vec2(1, 1));
+    const vec2 pauseAt(-st::margin - 85, -st::margin - 85 - 130);
+    halo(root, "PauseHalo", pauseAt, vec2(st::iconButtonSize * 1.8f), vec2(1, 1));
+    auto& pause = kit::element(root, "PauseButton", pauseAt, vec2(st::iconButtonSize), vec2(1, 1));
     auto& face = kit::picture(pause.gameObject(), "pause", st::white);
     manager.pauseBtn = &face;
     auto& pauseButton = pause.gameObject().add<vx::Button>();

@@ -3,6 +3,8 @@
 // than inventing their own, so the game reads as one design.
 #pragma once
 
+#include <array>
+
 #include <glm/vec4.hpp>
 
 namespace vx::game {
@@ -31,6 +33,12 @@ inline constexpr glm::vec4 mutedText = rgb(0xA9B3D9);
 inline constexpr glm::vec4 darkText = rgb(0x141A33);  // on light or accent surfaces
 inline constexpr glm::vec4 locked = rgb(0x5A6390);
 inline constexpr glm::vec4 white = rgb(0xFFFFFF);
+inline constexpr glm::vec4 hudHalo = rgb(0x0A0E1F, 0.45f);  // behind the score and pause button
+
+// The colour modes of a run: the track and the obstacles wear one of these, entry 0 at the start
+// (blue), then 2 (orange), 3 (green), 4 (cyan), 1 (magenta) and round again.
+inline constexpr std::array<glm::vec4, 5> pathColors{rgb(0x3D7BFF), rgb(0xE040FB), rgb(0xFF8A1F), rgb(0x3DDC84),
+                                                     rgb(0x3FE0D0)};
 
 // Type scale, font pixel sizes on the reference canvas.
 inline constexpr int titleSize = 150;    // the game's name, the score during a run

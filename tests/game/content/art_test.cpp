@@ -1,9 +1,15 @@
 #include "game/content/art.h"
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+
+#include "game/content/style.h"
 
 using namespace vx::game;
 
@@ -133,6 +139,113 @@ TEST(Art, AppIconIsTheSamePictureAtEverySize) {
                 }
             }
     EXPECT_LT(differ, samples / 20) << "of " << samples << " points";
+}
+
+// ---- contrast on the track ----
+// WCAG 2.x relative luminance and contrast ratio; 3:1 is its least contrast for the graphics a
+// player has to make out (success criterion 1.4.11, non-text contrast).
+constexpr double kLeastContrast = 3.0;
+
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double luminance(glm::vec3 c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+glm::vec3 pixel(const Texture& t, int x, int y) {
+    const std::uint8_t* p = &t.rgba[(std::size_t(y) * t.width + x) * 4];
+    return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+}
+
+// The desktop renderer lights a face by 0.55 + 0.55 n.l: a face turned to the camera (an
+// obstacle's front, the ball) comes out at about 0.8, the deck, turned up to the light, at 1.
+constexpr float kFacingCamera = 0.8f;
+
+// The colour modes in the order a run meets them: the track and the obstacles wear the mode's
+// colour (the tints of tinted play never show, as the game never leaves normal mode).
+struct Mode {
+    const char* name;
+    std::size_t index;  // in the path colours
+    unsigned colour;
+};
+constexpr Mode kModes[] = {
+    {"blue (start)", 0, 0x3D7BFF}, {"orange", 2, 0xFF8A1F}, {"green", 3, 0x3DDC84},
+    {"cyan", 4, 0x3FE0D0},         {"magenta", 1, 0xE040FB},
+};
+
+glm::vec3 deckIn(const Mode& mode) {
+    return glm::vec3(game::style::pathColors[mode.index]) * pixel(*art::laneTexture(), 16, 0);  // mid-lane
+}
+
+// A ball's brightness as the eye averages it at a distance: the mean luminance of its skin.
+double ballLuminance(const Texture& skin) {
+    double sum = 0;
+    for (int y = 0; y < skin.height; ++y)
+        for (int x = 0; x < skin.width; ++x) sum += luminance(pixel(skin, x, y) * kFacingCamera);
+    return sum / (skin.width * skin.height);
+}
+
+TEST(Contrast, TheModesAreTheGamesPathColours) {
+    ASSERT_EQ(std::size(kModes), game::style::pathColors.size());
+    for (const Mode& mode : kModes) EXPECT_EQ(game::style::pathColors[mode.index], game::style::rgb(mode.colour)) << mode.name;
+    EXPECT_GT(luminance(pixel(*art::laneTexture(), 0, 0)), 0.99) << "the lane edges show the path colour itself";
+}
+
+TEST(Contrast, ObstaclesStandOutFromTheTrackInEveryMode) {
+    std::printf("%-14s %10s\n", "mode", "obstacle");
+    for (const Mode& mode : kModes) {
+        glm::vec3 obstacle = glm::vec3(game::style::pathColors[mode.index]) * kFacingCamera;
+        double ratio = contrast(luminance(obstacle), luminance(deckIn(mode)));
+        std::printf("%-14s %9.2f:1\n", mode.name, ratio);
+        EXPECT_GE(ratio, kLeastContrast) << mode.name;
+    }
+}
+
+TEST(Contrast, EveryBallSkinStandsOutFromTheTrackInEveryMode) {
+    std::printf("%-6s", "skin");
+    for (const Mode& mode : kModes) std::printf(" %13s", mode.name);
+    std::printf("\n");
+    for (int n = 0; n < art::skinCount(); ++n) {
+        double ball = ballLuminance(*art::skin(n));
+        std::printf("%-6d", n);
+        for (const Mode& mode : kModes) {
+            double ratio = contrast(ball, luminance(deckIn(mode)));
+            std::printf(" %11.2f:1", ratio);
+            EXPECT_GE(ratio, kLeastContrast) << "skin " << n << " in " << mode.name;
+        }
+        std::printf("\n");
+    }
+}
+
+// A new player's ball, at least, never wears the obstacles' colour: on average it differs from
+// each mode's obstacles by a third of the scale in some channel.
+TEST(Contrast, TheDefaultBallNeverLooksLikeTheObstacles) {
+    const Texture& skin = *art::skin(0);
+    glm::vec3 mean(0.0f);
+    for (int y = 0; y < skin.height; ++y)
+        for (int x = 0; x < skin.width; ++x) mean += pixel(skin, x, y);
+    mean = mean / float(skin.width * skin.height) * kFacingCamera;
+    for (const Mode& mode : kModes) {
+        glm::vec3 obstacle = glm::vec3(game::style::pathColors[mode.index]) * kFacingCamera;
+        glm::vec3 apart = glm::abs(mean - obstacle);
+        EXPECT_GE(std::max({apart.r, apart.g, apart.b}), 0.33f) << mode.name;
+    }
+}
+
+// The score and the pause button are white on a dark halo at the top of the screen: over the
+// brightest pixel of the upper half of every backdrop they keep WCAG's 3:1 for large text.
+TEST(Contrast, TheHudReadsOnItsHaloOverEveryBackdrop) {
+    const glm::vec4 halo = game::style::hudHalo;
+    for (int n = 0; n < art::backdropCount(); ++n) {
+        const Texture& backdrop = *art::backdrop(n);
+        double brightest = 0;
+        for (int y = 0; y < backdrop.height / 2; ++y)
+            for (int x = 0; x < backdrop.width; ++x) {
+                glm::vec3 behind = glm::mix(pixel(backdrop, x, y), glm::vec3(halo), halo.a);
+                brightest = std::max(brightest, luminance(behind));
+            }
+        double ratio = contrast(1.0, brightest);
+        std::printf("backdrop %d: white HUD at %.2f:1 or more\n", n, ratio);
+        EXPECT_GE(ratio, kLeastContrast) << "backdrop " << n;
+    }
 }
 
 }  // namespace
