@@ -192,6 +192,9 @@ Json musicDump(World&) {
             {"paused", music && music->isPaused()},
             {"clip", music && music->clip ? Json(music->clip->name) : Json(nullptr)},
             {"volume", music ? number(music->volume) : Json(nullptr)},
+            {"time", music ? number(music->time()) : Json(nullptr)},
+            {"length", music && music->clip ? number(music->clip->length()) : Json(nullptr)},
+            {"fading", audio->is_fad},
             {"soundIsOn", audio->soundIsOn},
             {"is_pause", game && game->is_pause}};
 }

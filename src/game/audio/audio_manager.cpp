@@ -21,6 +21,10 @@ void AudioManager::awake() { inst = this; }
 
 void AudioManager::PlayBackgroundMusic() {
     if (!soundIsOn) return;
+    // A run that ended during a fade stopped it where the volume stood: every run's music starts
+    // at full volume, with no fade under way.
+    if (auto* music = backgroundMusic1.need()) music->volume = 1;
+    is_fad = false;
     startRoutine(Backgroundmusic_playing_sequencely());
 }
 
