@@ -36,9 +36,10 @@ inline constexpr glm::vec4 white = rgb(0xFFFFFF);
 inline constexpr glm::vec4 hudHalo = rgb(0x0A0E1F, 0.45f);  // behind the score and pause button
 
 // The colour modes of a run: the track and the obstacles wear one of these, entry 0 at the start
-// (blue), then 2 (orange), 3 (green), 4 (cyan), 1 (magenta) and round again.
-inline constexpr std::array<glm::vec4, 5> pathColors{rgb(0x3D7BFF), rgb(0xE040FB), rgb(0xFF8A1F), rgb(0x3DDC84),
-                                                     rgb(0x3FE0D0)};
+// (blue), then 2 (orange), 3 (green), 4 (yellow), 1 (magenta) and round again. None is near the
+// gems' cyan or the default ball's white.
+inline constexpr std::array<glm::vec4, 5> pathColors{rgb(0x3D7BFF), rgb(0xE040FB), rgb(0xFF8A1F), rgb(0x5BD13B),
+                                                     rgb(0xFFD23F)};
 
 // Type scale, font pixel sizes on the reference canvas.
 inline constexpr int titleSize = 150;    // the game's name, the score during a run

@@ -167,8 +167,8 @@ struct Mode {
     unsigned colour;
 };
 constexpr Mode kModes[] = {
-    {"blue (start)", 0, 0x3D7BFF}, {"orange", 2, 0xFF8A1F}, {"green", 3, 0x3DDC84},
-    {"cyan", 4, 0x3FE0D0},         {"magenta", 1, 0xE040FB},
+    {"blue (start)", 0, 0x3D7BFF}, {"orange", 2, 0xFF8A1F}, {"green", 3, 0x5BD13B},
+    {"yellow", 4, 0xFFD23F},       {"magenta", 1, 0xE040FB},
 };
 
 glm::vec3 deckIn(const Mode& mode) {
@@ -215,19 +215,19 @@ TEST(Contrast, EveryBallSkinStandsOutFromTheTrackInEveryMode) {
     }
 }
 
-// A new player's ball, at least, never wears the obstacles' colour: on average it differs from
-// each mode's obstacles by a third of the scale in some channel.
-TEST(Contrast, TheDefaultBallNeverLooksLikeTheObstacles) {
+// What must never be mistaken for an obstacle: a new player's ball and the gems differ from each
+// mode's obstacles by a third of the scale in some channel (the ball on average over its skin).
+TEST(Contrast, NeitherTheDefaultBallNorAGemLooksLikeTheObstacles) {
     const Texture& skin = *art::skin(0);
-    glm::vec3 mean(0.0f);
+    glm::vec3 ball(0.0f);
     for (int y = 0; y < skin.height; ++y)
-        for (int x = 0; x < skin.width; ++x) mean += pixel(skin, x, y);
-    mean = mean / float(skin.width * skin.height) * kFacingCamera;
-    for (const Mode& mode : kModes) {
-        glm::vec3 obstacle = glm::vec3(game::style::pathColors[mode.index]) * kFacingCamera;
-        glm::vec3 apart = glm::abs(mean - obstacle);
-        EXPECT_GE(std::max({apart.r, apart.g, apart.b}), 0.33f) << mode.name;
-    }
+        for (int x = 0; x < skin.width; ++x) ball += pixel(skin, x, y);
+    ball /= float(skin.width * skin.height);
+    for (auto [what, colour] : {std::pair{"the default ball", ball}, {"a gem", glm::vec3(game::style::gem)}})
+        for (const Mode& mode : kModes) {
+            glm::vec3 apart = glm::abs(colour - glm::vec3(game::style::pathColors[mode.index]));
+            EXPECT_GE(std::max({apart.r, apart.g, apart.b}), 0.33f) << what << " in " << mode.name;
+        }
 }
 
 // The score and the pause button are white on a dark halo at the top of the screen: over the
