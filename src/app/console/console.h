@@ -6,7 +6,8 @@
 //   frames N | wait SECONDS            run frames (wait counts unscaled time); N from 0 to
 //                                      10,000,000, SECONDS from 0 to 360,000 (100 hours)
 //   call Type.Operation                a public operation of the live instance of that type
-//   click NAME | key back|a|left|right|space | app pause|resume|focus|blur|quit
+//   click NAME | app pause|resume|focus|blur|quit
+//   key back|a|left|right|space|up|down|tab|shift-tab|enter
 //                                      one frame with that input or application event
 //   set score N | set gems N           the run's score; the gem balance through its setter
 //   pref int KEY N | pref str KEY TEXT | pref del KEY

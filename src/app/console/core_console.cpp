@@ -59,9 +59,11 @@ void click(Session& s, const Args& args) {
 }
 
 void key(Session& s, const Args& args) {
-    expectArgs(args, 1, "key back|a|left|right|space");
+    expectArgs(args, 1, "key back|a|left|right|space|up|down|tab|shift-tab|enter");
     static const std::map<std::string, Key, std::less<>> keys = {
-        {"back", Key::Back}, {"a", Key::A}, {"left", Key::Left}, {"right", Key::Right}, {"space", Key::Space}};
+        {"back", Key::Back},   {"a", Key::A},     {"left", Key::Left},           {"right", Key::Right},
+        {"space", Key::Space}, {"up", Key::Up},   {"down", Key::Down},           {"tab", Key::Next},
+        {"shift-tab", Key::Previous},             {"enter", Key::Enter}};
     auto it = keys.find(args[0]);
     if (it == keys.end()) throw CommandError("no key named " + args[0]);
     s.world().input().pressKey(it->second);
@@ -234,6 +236,13 @@ Json texts(World& world) {
     return out;
 }
 
+// The button with the keyboard's focus, by object name, and whether its ring shows.
+Json focusDump(World& world) {
+    auto* ui = world.find<UiSystem>();
+    Button* focused = ui ? ui->focused() : nullptr;
+    return {{"button", focused ? Json(focused->gameObject().name) : Json()}, {"ring", ui && ui->focusRingShown()}};
+}
+
 Json prefsDump(World& world) {
     Json out = Json::object();
     for (auto& entry : world.find<Prefs>()->all())
@@ -299,6 +308,7 @@ void registerCoreConsole() {
         const auto* clock = w.find<LocalClock>();
         return clock ? Json(formatDateTime(clock->now())) : Json(nullptr);
     });
+    addDumpMember("focus", focusDump);
 }
 
 }  // namespace vx::app

@@ -9,7 +9,9 @@
 
 namespace vx {
 
-enum class Key { Back, A, Left, Right, Space };
+// Up, Down, Left and Right also move the interface's focus, Next and Previous step through it
+// (Tab, Shift+Tab), Enter presses the focused button (ui.h); the gamepad's are mapped onto these.
+enum class Key { Back, A, Left, Right, Space, Up, Down, Next, Previous, Enter };
 
 struct PointerEvent {
     enum class Kind { Press, Release, Move } kind;

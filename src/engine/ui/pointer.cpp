@@ -38,7 +38,7 @@ void collect(Transform& t, int sortingOrder, std::vector<DrawItem>& out) {
 UiSystem::UiSystem(World& world) : world_(world) {
     world.addSystem(Phase::Input, [this] {
         layout();
-        handleShortcuts();
+        handleKeys();
         handlePointer();
     });
     world.addSystem(Phase::Animation, [this] { runTweens(); });
@@ -83,10 +83,92 @@ Button* UiSystem::topmostButton(const std::function<bool(const Button&)>& matche
     return nullptr;
 }
 
-void UiSystem::handleShortcuts() {
+// Each key looks at the screen afresh: the click of the one before may have opened another.
+void UiSystem::handleKeys() {
     for (Key key : world_.input().keysDown()) {
-        Button* button = topmostButton([key](const Button& b) { return b.shortcut == key; });
-        if (button && button->interactable) button->onClick.invoke();
+        ringShown_ = true;
+        if (Button* shortcut = topmostButton([key](const Button& b) { return b.shortcut == key; })) {
+            if (shortcut->interactable) shortcut->onClick.invoke();
+        } else if (key == Key::Enter || key == Key::Space) {
+            if (Button* focus = focused()) focus->onClick.invoke();
+        } else {
+            moveFocus(key);
+        }
+    }
+}
+
+std::vector<Button*> UiSystem::focusableButtons() {
+    std::vector<Button*> buttons;
+    for (GameObject* object : drawOrder()) {
+        auto* button = object->get<Button>();
+        auto* rt = object->get<RectTransform>();
+        if (button && button->enabled() && button->focusable && button->interactable && rt &&
+            buttonAt(centreOf(*rt)) == button)
+            buttons.push_back(button);
+    }
+    auto centre = [](const Button* b) { return centreOf(*b->gameObject().get<RectTransform>()); };
+    std::stable_sort(buttons.begin(), buttons.end(), [&](const Button* a, const Button* b) {
+        glm::vec2 ca = centre(a), cb = centre(b);
+        return ca.y != cb.y ? ca.y > cb.y : ca.x < cb.x;
+    });
+    return buttons;
+}
+
+Button* UiSystem::focused() {
+    std::vector<Button*> buttons = focusableButtons();
+    Button* current = focused_.get();
+    if (std::find(buttons.begin(), buttons.end(), current) != buttons.end()) return current;
+    focused_ = buttons.empty() ? Handle<Button>() : Handle<Button>(buttons.front());
+    return focused_.get();
+}
+
+namespace {
+
+// How far b lies from a in a direction, between their facing edges, with a sideways gap
+// counted double; nothing when b is not that way of a: its centre must be ahead, by more than
+// the sideways gap between the two, so a button far off to the side is not "up".
+std::optional<float> distanceThatWay(const Rect& a, const Rect& b, glm::vec2 way) {
+    glm::vec2 delta = (b.centre() - a.centre()) * way;
+    float ahead = delta.x + delta.y;
+    float gapX = std::max({0.0f, b.x - (a.x + a.width), a.x - (b.x + b.width)});
+    float gapY = std::max({0.0f, b.y - (a.y + a.height), a.y - (b.y + b.height)});
+    float along = way.x != 0 ? gapX : gapY, aside = way.x != 0 ? gapY : gapX;
+    if (ahead <= 0 || aside > ahead) return std::nullopt;
+    return along + 2 * aside;
+}
+
+glm::vec2 wayOf(Key key) {
+    switch (key) {
+    case Key::Up: return {0, 1};  // pixels have their origin at the bottom left
+    case Key::Down: return {0, -1};
+    case Key::Left: return {-1, 0};
+    case Key::Right: return {1, 0};
+    default: return {0, 0};
+    }
+}
+
+}  // namespace
+
+void UiSystem::moveFocus(Key key) {
+    Button* current = focused();
+    if (!current) return;
+    std::vector<Button*> buttons = focusableButtons();
+    auto at = std::find(buttons.begin(), buttons.end(), current) - buttons.begin();
+    auto count = static_cast<std::ptrdiff_t>(buttons.size());
+    if (key == Key::Next || key == Key::Previous) {
+        focused_ = buttons[std::size_t((at + (key == Key::Next ? 1 : count - 1)) % count)];
+        return;
+    }
+    glm::vec2 way = wayOf(key);
+    if (way == glm::vec2(0)) return;
+    Rect from = current->gameObject().get<RectTransform>()->rect();
+    std::optional<float> best;
+    for (Button* candidate : buttons) {  // in reading order, so the first of equals wins
+        auto distance = distanceThatWay(from, candidate->gameObject().get<RectTransform>()->rect(), way);
+        if (distance && (!best || *distance < *best)) {
+            best = distance;
+            focused_ = candidate;
+        }
     }
 }
 
@@ -94,8 +176,10 @@ void UiSystem::handlePointer() {
     // A button hidden or disabled while held loses the press, even if it is back by the release.
     if (Button* held = pressed_.get(); held && !held->isActiveAndEnabled()) pressed_.reset();
     for (const PointerEvent& event : world_.input().pointerEvents()) {
+        ringShown_ = false;
         if (event.kind == PointerEvent::Kind::Press) {
             pressed_ = buttonAt(event.position);
+            if (Button* b = pressed_.get(); b && b->focusable && b->interactable) focused_ = b;
         } else if (event.kind == PointerEvent::Kind::Release) {
             Button* pressed = pressed_.get();
             pressed_.reset();

@@ -129,10 +129,13 @@ private:
 // the pointer for it. A button that is not interactable still takes the pointer but never clicks.
 // A key that is the button's shortcut clicks it as a tap at its centre would: only while the
 // button is the one a tap there reaches (visible, enabled, not covered) and interactable.
+// A focusable button takes the keyboard's and gamepad's focus (UiSystem); areas that are not
+// menu items, such as the halves of the play field, are not focusable.
 class Button final : public Component {
     VX_COMPONENT(Button)
 public:
     bool interactable = true;
+    bool focusable = true;
     std::optional<Key> shortcut;
     UiEvent onClick;
 };
@@ -184,7 +187,22 @@ private:
 // the target; the tween ends quietly if the object is destroyed first.
 void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 
-// Layout and pointer handling for every canvas of the world; created by the first canvas.
+// Layout, keys and pointer for every canvas of the world; created by the first canvas.
+//
+// Focus. One button has the focus: a focusable, interactable button that a tap at its centre
+// reaches, so only the buttons of the screen on top take part. Keys are handled before the
+// pointer each frame, in the order they came:
+//   a key that is a reachable button's shortcut   clicks that button (the run's arrows steer)
+//   Up, Down, Left, Right                          the nearest button that way (its centre ahead
+//                                                  by more than the sideways gap), measured between
+//                                                  the rectangles' edges with a sideways gap counted
+//                                                  double; among equals the first in reading order
+//   Next, Previous                                 the next or previous in reading order, wrapping
+//   Enter, Space                                   clicks the focused button
+// Reading order is top to bottom by centre, then left to right. When the focused button stops
+// being reachable (its screen closed or was covered) the focus moves to the first in reading
+// order. Any key shows the focus ring; any pointer event hides it, and a press on a focusable
+// button gives that button the focus, so keys carry on from where the pointer was.
 class UiSystem final : public Service {
 public:
     explicit UiSystem(World& world);
@@ -202,6 +220,10 @@ public:
     Button* topmostButton(const std::function<bool(const Button&)>& matches);
     // Whether a scale tween is under way: the interface moves on unscaled time.
     bool animating() const { return !tweens_.empty(); }
+    // The focused button (see above), nullptr when the screen has none; the ring is drawn
+    // around it while focusRingShown().
+    Button* focused();
+    bool focusRingShown() const { return ringShown_; }
 
 private:
     friend class Canvas;
@@ -222,7 +244,10 @@ private:
     friend void tweenScale(GameObject&, glm::vec3, float);
     std::vector<Canvas*> rootCanvases();
     const Element& elementOf(const GameObject& object);
-    void handleShortcuts();
+    void handleKeys();
+    // Reachable, focusable, interactable buttons in reading order.
+    std::vector<Button*> focusableButtons();
+    void moveFocus(Key key);
     void handlePointer();
     void runTweens();
 
@@ -230,6 +255,8 @@ private:
     std::vector<Handle<Canvas>> canvases_;  // in the order they woke
     Handle<Button> pressed_;
     bool pressing_ = false;
+    Handle<Button> focused_;
+    bool ringShown_ = false;
     std::vector<Tween> tweens_;
     std::vector<Element> elements_;  // by the object's slot index
 };

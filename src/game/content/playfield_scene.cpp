@@ -319,6 +319,7 @@ void buildGameScreen(vx::GameObject& root) {
         rect.gameObject().add<vx::Image>().color = vec4(0);  // invisible, but it takes the finger
         auto& button = rect.gameObject().add<vx::Button>();
         button.shortcut = key;
+        button.focusable = false;  // steered by its arrow key; the focus stays on the pause button
         kit::bind(button, manager, operation);
     };
     half("LeftButton", 0, "JumpLeft", vx::Key::Left);

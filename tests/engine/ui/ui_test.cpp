@@ -312,6 +312,122 @@ TEST_F(UiTest, TopmostButtonNamedFindsTheVisibleOne) {
     EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
 }
 
+// The home screen's shape: a wide button above a level row of three, and a small one off to
+// the upper right. Positions are offsets from the screen centre, in pixels.
+class FocusTest : public UiTest {
+public:
+    std::vector<std::string> clicks;
+
+    FocusTest() {
+        place("Wide", {0, 300}, {700, 200});
+        place("Left", {-300, 0}, {200, 200});
+        place("Middle", {0, 0}, {200, 200});
+        place("Right", {300, 0}, {200, 200});
+        place("Corner", {420, 800}, {120, 120});
+        frame();
+    }
+
+    GameObject& place(const std::string& name, glm::vec2 at, glm::vec2 size) {
+        GameObject& object = button(name, canvas, clicks);
+        auto& rt = *object.get<RectTransform>();
+        rt.sizeDelta = size;
+        rt.anchoredPosition = at;
+        return object;
+    }
+
+    std::string focusedName() {
+        Button* b = world.service<UiSystem>().focused();
+        return b ? b->gameObject().name : "";
+    }
+    std::string afterKeys(std::initializer_list<Key> keys) {
+        for (Key k : keys) {
+            world.input().pressKey(k);
+            frame();
+        }
+        return focusedName();
+    }
+};
+
+TEST_F(FocusTest, StartsOnTheFirstInReadingOrderAndTabVisitsTheRestInTurn) {
+    EXPECT_EQ(focusedName(), "Corner");
+    std::vector<std::string> visited;
+    for (int i = 0; i < 5; ++i) visited.push_back(afterKeys({Key::Next}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"Wide", "Left", "Middle", "Right", "Corner"}));
+    EXPECT_EQ(afterKeys({Key::Previous}), "Right");
+}
+
+TEST_F(FocusTest, ArrowsGoToTheNearestButtonThatWay) {
+    struct Case {
+        const char* from;
+        Key key;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"Wide", Key::Down, "Left"},     // the whole row is level below: the first in reading order
+        {"Left", Key::Right, "Middle"},
+        {"Middle", Key::Right, "Right"},
+        {"Right", Key::Right, "Right"},  // nothing further: the focus stays
+        {"Right", Key::Up, "Wide"},      // straight up beats the corner, which is further aside
+        {"Wide", Key::Up, "Corner"},
+        {"Corner", Key::Down, "Wide"},
+        {"Middle", Key::Left, "Left"},
+        {"Left", Key::Down, "Left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " then key " + std::to_string(int(c.key)));
+        world.service<UiSystem>().focused();
+        while (focusedName() != c.from) afterKeys({Key::Next});
+        EXPECT_EQ(afterKeys({c.key}), c.to);
+    }
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(FocusTest, OnlyReachableInteractableMenuButtonsTakeTheFocus) {
+    world.findNamed("Corner")->get<Button>()->interactable = false;
+    world.findNamed("Middle")->get<Button>()->focusable = false;
+    element("Cover", canvas, {200, 200}).anchoredPosition = {300, 0};  // over Right
+    world.findNamed("Cover")->add<Image>();
+    frame();
+    EXPECT_EQ(focusedName(), "Wide");
+    EXPECT_EQ(afterKeys({Key::Next}), "Left");
+    EXPECT_EQ(afterKeys({Key::Next}), "Wide");
+    EXPECT_EQ(afterKeys({Key::Right}), "Wide");
+
+    // The focused button covered, say by a dialog: the focus moves to what is on top now.
+    element("Sheet", canvas, {1080, 1920}).gameObject().add<Image>();
+    place("Dialog", {0, -500}, {300, 150});
+    frame();
+    EXPECT_EQ(focusedName(), "Dialog");
+}
+
+TEST_F(FocusTest, EnterAndSpaceClickTheFocusAndShortcutsComeFirst) {
+    afterKeys({Key::Next, Key::Enter});
+    afterKeys({Key::Space});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Wide", "Wide"}));
+
+    // A button whose shortcut is Left takes that key; the focus does not move.
+    world.findNamed("Right")->get<Button>()->shortcut = Key::Left;
+    afterKeys({Key::Down, Key::Right});
+    EXPECT_EQ(focusedName(), "Middle");
+    EXPECT_EQ(afterKeys({Key::Left}), "Middle");
+    EXPECT_EQ(clicks.back(), "Right");
+}
+
+TEST_F(FocusTest, PointerHidesTheRingAndItsPressMovesTheFocus) {
+    UiSystem& ui = world.service<UiSystem>();
+    EXPECT_FALSE(ui.focusRingShown());
+    afterKeys({Key::Down});
+    EXPECT_TRUE(ui.focusRingShown());
+    tap({540 + 300, 960});
+    EXPECT_FALSE(ui.focusRingShown());
+    EXPECT_EQ(focusedName(), "Right");
+    EXPECT_EQ(afterKeys({Key::Left}), "Middle");
+    EXPECT_TRUE(ui.focusRingShown());
+    world.input().pointer({PointerEvent::Kind::Move, {10, 10}});  // any pointer use hides it
+    frame();
+    EXPECT_FALSE(ui.focusRingShown());
+}
+
 TEST_F(UiTest, GridPlacesActiveChildrenInReadingOrder) {
     RectTransform& content = element("content", canvas, {500, 500});
     content.anchorMin = content.anchorMax = content.pivot = {0, 0};  // rect (0, 0, 500, 500)
