@@ -169,8 +169,6 @@ void AdsManager::RewardVideo_OnAdRewarded() {
 }
 
 void AdsManager::Next_screen_after_rewardvideo() {
-    if (rewardType == "continuescreen")
-        if (auto* game = GameManager::inst.need()) game->Continue_Play_Start();
     if (rewardType == "earngemes") {
         if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
             counters->addGemes(10);
@@ -180,9 +178,13 @@ void AdsManager::Next_screen_after_rewardvideo() {
         if (auto* shop = ShopScreenManager::inst.need()) shop->Unlockskin();
 }
 
+// A paid continue resumes the run here, once the video is gone: a full-screen advert covers a
+// game that nobody is playing, so nothing of the run may move under it.
 void AdsManager::HandleRewardVideoClosed() {
     if (!is_reward_video_complete) invoke("closed_running_reward_ad", 0.01);
     setVolume(1);
+    if (is_reward_video_complete && rewardType == "continuescreen")
+        if (auto* game = GameManager::inst.need()) game->Continue_Play_Start();
     loadRewardVideo();
 }
 
