@@ -36,6 +36,7 @@ bool parseScripted(const std::vector<std::string>& args, bool (*known)(const std
 bool anyName(const std::string&) { return true; }
 bool keyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
 bool swipeDirection(const std::string& name) { return name == "left" || name == "right"; }
+bool padControl(const std::string& name) { return vx::desktop::padKey(name).has_value(); }
 
 }  // namespace
 
@@ -51,10 +52,13 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "Seed of the game's random numbers");
     bool autoplay = false;
     app.add_flag("--autoplay", autoplay, "The game plays itself");
-    std::vector<std::string> clicks, keys, swipes;
+    std::vector<std::string> clicks, keys, swipes, pads;
     app.add_option("--click", clicks, "NAME@SECONDS: tap the button of that object name at that time (repeatable)");
     app.add_option("--key", keys, "NAME@SECONDS: press the key of that name (left, space, escape, a...) at that time (repeatable)");
     app.add_option("--swipe", swipes, "left|right@SECONDS: swipe across the play field at that time (repeatable)");
+    app.add_option("--pad", pads,
+                   "CONTROL@SECONDS: press a gamepad control (a, b, start, dpleft, stick-right...) on a virtual "
+                   "pad at that time (repeatable)");
     app.add_option("--fps", options.fps, "Frames a second instead of the display's pace; 0: as fast as it can")
         ->check(CLI::Range(0, 1000));
     auto* frames = app.add_option("--frames", options.frames,
@@ -84,6 +88,10 @@ int main(int argc, char** argv) {
     }
     if (!parseScripted(swipes, swipeDirection, options.swipes)) {
         std::fprintf(stderr, "--swipe: expected left@SECONDS or right@SECONDS\n");
+        return 2;
+    }
+    if (!parseScripted(pads, padControl, options.pads)) {
+        std::fprintf(stderr, "--pad: expected a gamepad control's NAME@SECONDS, for example dpleft@10.5\n");
         return 2;
     }
     options.loadGame = [autoplay](vx::World& world) {

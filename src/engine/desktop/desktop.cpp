@@ -206,7 +206,9 @@ bool isInput(Uint32 type) {
     case SDL_MOUSEMOTION:
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
-    case SDL_FINGERMOTION: return true;
+    case SDL_FINGERMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION: return true;
     default: return false;
     }
 }
@@ -233,6 +235,7 @@ public:
         world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
         updateScreen();
         displayHz_ = window_.displayHz();
+        if (!options.pads.empty()) scriptedPad_.emplace();
         options.loadGame(world_);
     }
 
@@ -327,12 +330,17 @@ private:
             if (due(click.at)) tapButtonNamed(world_, click.name);
     }
 
-    // Scripted keys and swipes go through SDL's queue, so they take the same path as a player's.
-    void pushScriptedInput() const {
+    // Scripted keys, swipes and pad controls go through SDL's queue, so they take the same path
+    // as a player's.
+    void pushScriptedInput() {
         for (const auto& key : options_.keys)
             if (due(key.at)) pushKey(window_.get(), SDL_GetKeyFromName(key.name.c_str()));
         for (const auto& swipe : options_.swipes)
             if (due(swipe.at)) pushSwipe(window_.get(), swipe.name == "left");
+        if (!scriptedPad_) return;
+        scriptedPad_->releaseHeld();
+        for (const auto& control : options_.pads)
+            if (due(control.at)) scriptedPad_->press(control.name);
     }
 
     // ---- input ----
@@ -352,7 +360,13 @@ private:
         case SDLK_F11: window_.toggleFullscreen(); break;
         case SDLK_LEFT: stage_->key(Key::Left); break;
         case SDLK_RIGHT: stage_->key(Key::Right); break;
-        case SDLK_SPACE: stage_->key(Key::Space); break;
+        case SDLK_UP: stage_->key(Key::Up); break;
+        case SDLK_DOWN: stage_->key(Key::Down); break;
+        case SDLK_TAB: stage_->key(event.keysym.mod & KMOD_SHIFT ? Key::Previous : Key::Next); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: stage_->key(Key::Enter); break;
+        case SDLK_SPACE:
+        case SDLK_p: stage_->key(Key::Space); break;  // pause in a run; press the focused button elsewhere
         case SDLK_a: stage_->key(Key::A); break;
         default: break;
         }
@@ -415,7 +429,9 @@ private:
                         at, int(e.tfinger.fingerId) + 1);
                 break;
             }
-            default: break;
+            default:
+                if (auto pressed = gamepads_.handle(e)) stage_->key(*pressed);
+                break;
             }
         }
     }
@@ -455,6 +471,8 @@ private:
     Fonts fonts_{regularFont, boldFont};
     World world_;  // goes before the fonts and GL objects its services use
     std::optional<device::Stage> stage_;  // made once the world has its ad network
+    Gamepads gamepads_;
+    std::optional<ScriptedPad> scriptedPad_;
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
     double lastStep_ = 0;

@@ -1,6 +1,6 @@
 // The desktop backend: an SDL window with an OpenGL context in which the shared renderer draws
-// the scene, the interface and the simulated adverts; sound through OpenAL; mouse, touch and
-// keyboard as the game's input.
+// the scene, the interface and the simulated adverts; sound through OpenAL; mouse, touch,
+// keyboard and gamepads (plugged in and out while the game runs) as the game's input.
 // Runs on real time, paced to the display (vsync where the driver has it, else sleeping to the
 // display's refresh), capped at the game's target frame rate, and at a few frames a second while
 // the window is hidden or the game is paused with nothing moving. Given a frame count it runs a
@@ -11,15 +11,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/net/native/system_reachability.h"
 #include "engine/os/os.h"
+
+union SDL_Event;
+struct _SDL_GameController;
+struct _SDL_Joystick;
 
 namespace vx::desktop {
 
@@ -37,8 +44,9 @@ struct Options {
         double at;  // seconds since launch
     };
     // For scripted screenshots: taps on buttons by object name, as a finger would; presses of keys
-    // by SDL's key names and swipes "left" or "right" across the play field, as window events.
-    std::vector<Scripted> clicks, keys, swipes;
+    // by SDL's key names and swipes "left" or "right" across the play field, as window events;
+    // presses of a gamepad's controls (padKey's names) on a virtual pad plugged in at launch.
+    std::vector<Scripted> clicks, keys, swipes, pads;
     std::optional<int> fps;             // frames a second, 0 unpaced; none: paced to the display
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
     std::string until;                  // with frames: end a quarter second after this object shows
@@ -48,6 +56,55 @@ struct Options {
 // Runs the game until the player quits or the frames are done; returns the process exit code.
 // Throws std::runtime_error when the window or the GL context cannot be made.
 int run(const Options& options);
+
+// ---- gamepads ----
+
+// The game's key for a gamepad control, by SDL's game-controller button names ("a", "dpleft",
+// "start", ...) or "stick-left", "stick-right", "stick-up", "stick-down" for the left stick: the
+// D-pad and the stick are the arrow keys, A is Enter, B is back, Start is Space (it pauses a
+// run), the shoulder buttons step the focus back and on. None for the other controls.
+std::optional<Key> padKey(std::string_view control);
+
+// Game controllers as SDL's hot-plug events bring and take them, their buttons and left stick
+// turned into the game's keys. A stick pushed past half way is one press of its arrow; the next
+// needs it back near the centre first.
+class Gamepads {
+public:
+    Gamepads();  // without SDL's game-controller support there are simply no pads
+    ~Gamepads();
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+
+    // The key the event stands for, if any; opens and closes controllers as they come and go.
+    std::optional<Key> handle(const SDL_Event& event);
+
+private:
+    struct Pad {
+        _SDL_GameController* controller = nullptr;
+        int stickX = 0, stickY = 0;  // -1, 0 or 1: the direction the stick was last pressed
+    };
+    bool available_ = false;
+    std::map<std::int32_t, Pad> pads_;  // by SDL's joystick instance id
+};
+
+// A virtual game controller (SDL_JoystickAttachVirtualEx) for scripted input, which SDL reports
+// as it would a real pad: plugged in when made, and a control pressed in one frame is let go
+// when releaseHeld() is called in the next.
+class ScriptedPad {
+public:
+    ScriptedPad();
+    ~ScriptedPad();
+    ScriptedPad(const ScriptedPad&) = delete;
+    ScriptedPad& operator=(const ScriptedPad&) = delete;
+
+    void press(std::string_view control);
+    void releaseHeld();
+
+private:
+    int index_ = -1;
+    _SDL_Joystick* joystick_ = nullptr;
+    std::vector<int> heldButtons_, heldAxes_;
+};
 
 // The operating system on a desktop: links open in the system's handler; sharing copies the
 // message to the clipboard and says so with the game's toast. An app counts as installed when

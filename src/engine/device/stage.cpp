@@ -81,7 +81,7 @@ void Stage::key(Key key) {
         world_.input().pressKey(key);
         return;
     }
-    if (key == Key::Back) closeAdvert();
+    if (key == Key::Back || key == Key::Enter) closeAdvert();
 }
 
 void Stage::frame(double dt, glm::ivec2 pixels, bool drawn) {

@@ -28,8 +28,8 @@ public:
 
     // finger tells simultaneous touches apart (0 for a mouse).
     void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0);
-    // A key, the back key included: an advert on show takes the back key as its close and
-    // ignores the others.
+    // A key, the back key included: an advert on show takes the back key and Enter (a gamepad's
+    // B and A) as its close and ignores the others.
     void key(Key key);
     // Steps the world by dt seconds, then plays the frame and, unless nobody would see it, draws
     // it at this many pixels.

@@ -5,7 +5,7 @@
 //                                           autoplayed ball rests on a side lane
 //   screenshot_check --input "INPUT" LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES EXIT.png FRAMES
 //                                           checks a run played with the game's scripted input
-//                                           options INPUT (--click, --key, --swipe)
+//                                           options INPUT (--click, --key, --swipe, --pad)
 // The home screen must show the start button in its colour where the layout puts it, and the
 // ball on its lane; the run must show the ball on exactly one of the three lanes, where the
 // camera projects them. The
@@ -26,6 +26,7 @@
 
 #include "game/content/game.h"
 #include "engine/core/log.h"
+#include "engine/desktop/desktop.h"
 #include "engine/core/screen.h"
 #include "engine/headless/headless.h"
 #include "engine/render/render.h"
@@ -104,8 +105,8 @@ void expectNotFlat(const Picture& p, const std::string& name) {
     expect(colours.size() > 200, name + " has many colours, not one flat fill (" + std::to_string(colours.size()) + ")");
 }
 
-// One of the desktop game's scripted inputs: --click NAME@SECONDS, --key NAME@SECONDS or
-// --swipe left|right@SECONDS.
+// One of the desktop game's scripted inputs: --click NAME@SECONDS, --key NAME@SECONDS,
+// --swipe left|right@SECONDS or --pad CONTROL@SECONDS.
 struct Scripted {
     std::string option, name;
     double at;
@@ -123,7 +124,8 @@ std::vector<Scripted> parseScript(const std::string& args) {
     return script;
 }
 
-// What the desktop's window events do with each key and swipe, played into the headless game.
+// What the desktop's window events do with each key, swipe and pad control, played into the
+// headless game.
 void play(vx::World& world, const Scripted& input) {
     bool key = input.option == "--key";
     if (input.option == "--click") vx::tapButtonNamed(world, input.name);
@@ -132,6 +134,8 @@ void play(vx::World& world, const Scripted& input) {
     else if (key && input.name == "space") world.input().pressKey(vx::Key::Space);
     else if (key && input.name == "escape") world.input().pressKey(vx::Key::Back);
     else if (key && input.name == "a") world.input().pressKey(vx::Key::A);
+    else if (auto pad = input.option == "--pad" ? vx::desktop::padKey(input.name) : std::nullopt)
+        world.input().pressKey(*pad);
     else throw std::runtime_error("the replay has no " + input.option + " " + input.name);
 }
 

@@ -3,8 +3,8 @@
 #   screenshots.sh VELORIX SCREENSHOT_CHECK OUT_DIR
 # The home screen after 10 s, and a run the game plays by itself for 20 s or a little more, up to
 # a frame at which the ball rests on a side lane. Then a run started by hand at 10 s, once the
-# splash and its interstitial are over, and played with keys and a swipe: one screenshot after
-# each input has taken effect.
+# splash and its interstitial are over, and played with keys and a swipe, and again with a
+# gamepad: one screenshot after each input has taken effect.
 set -eu
 velorix=$1
 check=$2
@@ -27,11 +27,17 @@ game --data-dir "$out/home-data" --mute --seed 1 --size 540x960 --frames $home_f
 game --data-dir "$out/run-data" --mute --seed 1 --size 540x960 --autoplay --frames $run_frames --screenshot "$out/run.png"
 "$check" "$out/home.png" $home_frames "$out/run.png" $run_frames
 
-input="--click StartButton@10 --key left@10.5 --swipe right@11 --key space@11.5 --key escape@12"
-shots=""
-for shot in left:657 middle:687 paused:705 exit:735; do
-    name=${shot%:*} frames=${shot#*:}
-    game --data-dir "$out/$name-data" --mute --seed 1 --size 540x960 $input --frames "$frames" --screenshot "$out/$name.png"
-    shots="$shots $out/$name.png $frames"
-done
-"$check" --input "$input" $shots
+# The same run twice: with keys and a swipe, then with a gamepad plugged in as SDL's virtual
+# joystick (the D-pad, the stick, Start and B).
+played() {
+    input=$1 prefix=$2
+    shots=""
+    for shot in left:657 middle:687 paused:705 exit:735; do
+        name=$prefix${shot%:*} frames=${shot#*:}
+        game --data-dir "$out/$name-data" --mute --seed 1 --size 540x960 $input --frames "$frames" --screenshot "$out/$name.png"
+        shots="$shots $out/$name.png $frames"
+    done
+    "$check" --input "$input" $shots
+}
+played "--click StartButton@10 --key left@10.5 --swipe right@11 --key space@11.5 --key escape@12" ""
+played "--click StartButton@10 --pad dpleft@10.5 --pad stick-right@11 --pad start@11.5 --pad b@12" pad-
