@@ -158,32 +158,45 @@ void titleBlock(vx::GameObject& root, float y) {
     kit::label(plate, "Tagline", "MATCH THE SHAPE", vec2(0), vec2(600, 90), st::bodySize, st::accent);
 }
 
-// Top to bottom: the name, the best score, PLAY, then a free stretch where the ball rests on
-// its lane (about 240 units below the centre on a phone), then the shop, gems and settings.
+// Where the resting ball shows, as a fraction of the screen's height from the bottom: the camera
+// has a fixed vertical view, so this holds for every window shape.
+constexpr float kBallLine = 0.37f;
+
+// Top to bottom: the name and the best score about the centre; PLAY, a free stretch where the
+// ball rests on its lane, and the shop, gems and settings buttons, all placed from the ball.
 void buildHome(vx::GameObject& root) {
     kit::screenRoot(root, false);
     auto& control = root.add<HomeScreenControl>();
     titleBlock(root, 650);
 
-    auto& best = kit::card(root, "Best", vec2(0, 300), vec2(620, 210));
+    auto& best = kit::card(root, "Best", vec2(0, 320), vec2(620, 210));
     auto& trophy = kit::element(best, "Trophy", vec2(-200, 0), vec2(130)).gameObject();
     kit::picture(trophy, "trophy", st::white).raycastTarget = false;
     kit::label(best, "Caption", "BEST", vec2(70, 50), vec2(380, 70), st::captionSize, st::mutedText);
     control.highscoretext = &kit::label(best, "HighScore", "0", vec2(70, -30), vec2(380, 120), st::headingSize,
                                         st::accent, true);
 
-    kit::button(root, "StartButton", vec2(0, 40), vec2(680, 200), primary("PLAY", "play"), control, "StartButton");
-    const float row = -455;
-    kit::button(root, "ShopButton", vec2(-280, row), vec2(st::iconButtonSize + 30), iconOnly("shop"), control,
-                "Shop_Button");
-    kit::button(root, "EarnButton", vec2(0, row), vec2(st::iconButtonSize + 30), iconOnly("gem"), control,
-                "Earn_jame_btn");
-    kit::button(root, "SettingButton", vec2(280, row), vec2(st::iconButtonSize + 30), iconOnly("settings"), control,
-                "Setting_Button");
-    kit::label(root, "ShopCaption", "SHOP", vec2(-280, row - 140), vec2(260, 64), st::captionSize, st::mutedText);
-    kit::label(root, "EarnCaption", "FREE GEMS", vec2(0, row - 140), vec2(300, 64), st::captionSize, st::mutedText);
-    kit::label(root, "SettingCaption", "SETTINGS", vec2(280, row - 140), vec2(260, 64), st::captionSize,
-               st::mutedText);
+    auto fromBall = [](vx::Component& part) {
+        auto* rect = part.gameObject().get<vx::RectTransform>();
+        rect->anchorMin = rect->anchorMax = vec2(0.5f, kBallLine);
+    };
+    fromBall(kit::button(root, "StartButton", vec2(0, 300), vec2(680, 200), primary("PLAY", "play"), control,
+                         "StartButton"));
+    struct Corner {
+        const char *name, *icon, *operation, *captionName, *caption;
+        float x;
+    };
+    const Corner corners[] = {
+        {"ShopButton", "shop", "Shop_Button", "ShopCaption", "SHOP", -280},
+        {"EarnButton", "gem", "Earn_jame_btn", "EarnCaption", "FREE GEMS", 0},
+        {"SettingButton", "settings", "Setting_Button", "SettingCaption", "SETTINGS", 280},
+    };
+    for (const Corner& c : corners) {
+        const vec2 at(c.x, -230);
+        fromBall(kit::button(root, c.name, at, vec2(st::iconButtonSize + 30), iconOnly(c.icon), control, c.operation));
+        fromBall(kit::label(root, c.captionName, c.caption, at - vec2(0, 130), vec2(300, 64), st::captionSize,
+                            st::mutedText));
+    }
 }
 
 void buildSettings(vx::GameObject& root) {

@@ -142,6 +142,33 @@ TEST(Toast, CoversNoButtonOfTheScreenUnderIt) {
     }
 }
 
+// Nothing the home screen draws lies over the resting ball, its top or its bottom, whatever the
+// screen's shape: the camera's view is fixed in height, and the home screen is laid out from it.
+TEST(Home, LeavesTheBallInViewOnEveryScreenShape) {
+    const glm::ivec2 sizes[] = {{1080, 1920}, {720, 1600}, {1080, 2400}, {540, 720}, {1200, 1920}};
+    for (glm::ivec2 size : sizes) {
+        TestGame game;
+        auto& screen = game.world().service<vx::Screen>();
+        screen.width = size.x;
+        screen.height = size.y;
+        screen.safeArea = {0, 0, float(size.x), float(size.y)};
+        game.reachHome();
+        vx::Camera& camera = *vx::Camera::main(game.world());
+        glm::vec3 ball = GameManager::inst.get()->player.get()->transform().position();
+        for (float dy : {-0.5f, 0.0f, 0.5f}) {
+            glm::vec2 at(camera.worldToScreenPoint(ball + glm::vec3(0, dy, 0)));
+            for (vx::GameObject* object : game.world().service<vx::UiSystem>().drawOrder()) {
+                auto* rect = object->get<vx::RectTransform>();
+                auto* image = object->get<vx::Image>();
+                auto* text = object->get<vx::Text>();
+                bool drawn = (image && image->color.a > 0) || (text && !text->text.empty());
+                EXPECT_FALSE(drawn && rect && rect->rect().contains(at))
+                    << size.x << "x" << size.y << ": " << object->name << " over the ball at " << at.x << ", " << at.y;
+            }
+        }
+    }
+}
+
 TEST(Fades, TheSplashFadesFromSixSecondsInStepsOfSixPercent) {
     TestGame game;
     game.run("ads interstitial fill off");
