@@ -83,6 +83,7 @@ void registerAll() {
         registerFlowConsole();
         registerPlayfieldConsole();
         registerShopConsole();
+        registerEarnConsole();
     });
 }
 

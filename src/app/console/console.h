@@ -14,6 +14,12 @@
 //   ads interstitial|rewarded|banner fill on|off | ads reward | ads close
 //   clock set YYYY-MM-DD HH:MM:SS      the local clock (it goes on advancing with frames)
 //   os install ID | os remove ID       the apps the system has installed
+//   net online|offline                 network reachability
+//   web answer STATUS TEXT | web fail TEXT | web hang
+//                                      from now on the promotion service answers with that
+//                                      status and body, fails with that transport error, or
+//                                      never answers; web delay S (default 0.3) before each
+//   web icons ok|fail                  icon downloads bring a small picture, or fail
 //   dump                               the state as one JSON line; its "log" member holds the
 //                                      log lines written since the previous printed dump
 //   expect PATH OP VALUE               PATH dotted into the dump (numbers index arrays, -1 the
@@ -138,5 +144,6 @@ void registerCoreConsole();
 void registerFlowConsole();
 void registerPlayfieldConsole();
 void registerShopConsole();
+void registerEarnConsole();
 
 }  // namespace vx::app

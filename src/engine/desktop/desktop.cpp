@@ -228,6 +228,7 @@ public:
         world_.provide<AdNetwork>(std::move(network));
         stage_.emplace(world_, *ads_, fonts_, options.mute, stageSettings());
         os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
+        os_->setPersistentDataPath(dataDir_);
         world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
         world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
         world_.provide<HttpClient>(std::make_unique<CurlHttpClient>(world_));

@@ -30,6 +30,7 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
     world_.provide<AdNetwork>(std::move(ads));
     auto os = std::make_unique<HeadlessOs>();
     os_ = os.get();
+    os_->setPersistentDataPath(options_.dataDir);
     world_.provide<Os>(std::move(os));
     world_.service<Screen>();
     if (options_.httpClient) {

@@ -3,6 +3,7 @@
 // (what the system then does, a browser opening say, happens outside the game).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ public:
     std::string applicationIdentifier() const { return identity_.applicationIdentifier; }
     std::string productName() const { return identity_.productName; }
     std::string version() const { return identity_.version; }
+    // The app's persistent data folder (cached downloads live there); empty when it has none.
+    const std::filesystem::path& persistentDataPath() const { return dataPath_; }
+    void setPersistentDataPath(std::filesystem::path path) { dataPath_ = std::move(path); }
 
     // Tells the player how a request the system took went ("Copied to the clipboard"), in the
     // game's own way: the game sets the listener; without one the message is only logged.
@@ -64,6 +68,7 @@ protected:
 
 private:
     AppIdentity identity_;
+    std::filesystem::path dataPath_;
     std::function<void(std::string_view)> feedbackListener_;
     bool quitRequested_ = false;
 };

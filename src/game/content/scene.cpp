@@ -4,6 +4,7 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/audio/audio_manager.h"
+#include "game/content/earn_screens.h"
 #include "game/content/flow_screens.h"
 #include "game/content/game.h"
 #include "game/content/music.h"
@@ -32,6 +33,7 @@ void setScreens(GameManager& game) {
     game.gameoverscreen = &gameOverScreen();
     game.settingScreen = &settingScreen();
     game.exitScreen = &exitScreen();
+    setEarnScreen(game);
 }
 
 // Fog and the drifting background particles: both off until a run starts.

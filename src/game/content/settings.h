@@ -15,6 +15,8 @@ inline constexpr std::string_view androidLink = "https://play.google.com/store/a
 // The game's page in the iOS store: /app/id followed by the game's numeric store id.
 inline constexpr std::string_view iosLink = "itms-apps://itunes.apple.com/app/id1234567890";
 inline constexpr std::string_view contactAddress = "support@velorix.example";
+// The studio's privacy policy, opened from the earn-gems screen.
+inline constexpr std::string_view privacyPolicyLink = "https://velorix.example/privacy-policy";
 // The studio's promotion service: a placeholder address that answers nothing, so the earn screen
 // ends Empty. The programs' --promo-url sets promotionServiceUrl before loadGame (scripts/play
 // points it at a local velorix-promo).

@@ -6,6 +6,7 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/audio/audio_manager.h"
+#include "game/earn/earn_screen_manager.h"
 #include "game/flow/countdowntimer.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/platform_access.h"
@@ -117,7 +118,7 @@ void GameManager::handleBackKey() {
         Home_Button();
     } else if (moreGamePanel) {
         world().setTimeScale(1);
-        vx::logMissing("EarnScreenManager.inst");
+        if (auto* earn = EarnScreenManager::inst.need()) earn->DestroyThis();
     } else if (settingpanel) {
         world().destroy(*settingpanel.get());
     } else if (exitpanel) {

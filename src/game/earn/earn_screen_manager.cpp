@@ -1,0 +1,204 @@
+#include "game/earn/earn_screen_manager.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/local_clock.h"
+#include "engine/net/json_limits.h"
+#include "engine/net/reachability.h"
+#include "engine/os/os.h"
+#include "game/ads/ads_manager.h"
+#include "game/flow/platform_access.h"
+
+namespace vx::game {
+
+namespace {
+
+constexpr std::string_view kOpenDateKey = "OpenDate";
+constexpr std::string_view kJsonKey = "JsonDataString";
+constexpr double kListDelay = 0.4;
+
+std::string today(vx::World& world) {
+    const auto* clock = world.find<vx::LocalClock>();
+    if (!clock) {
+        vx::logMissing("LocalClock");
+        return {};
+    }
+    return clock->today();
+}
+
+bool networkReachable(vx::World& world) {
+    auto* reachability = world.find<vx::Reachability>();
+    return reachability && reachability->reachable();
+}
+
+void setActive(const vx::Handle<vx::GameObject>& handle, bool active) {
+    if (auto* object = handle.get()) object->setActive(active);
+}
+
+// A member's value as text: a string as it stands, anything else as its JSON.
+std::string textOf(const nlohmann::ordered_json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The member, or nullptr with the fault logged.
+const nlohmann::ordered_json* member(const nlohmann::ordered_json& object, const char* name, std::string_view where) {
+    if (object.is_object())
+        if (auto it = object.find(name); it != object.end()) return &*it;
+    spdlog::error("promotion answer: {} has no \"{}\"", where, name);
+    return nullptr;
+}
+
+}  // namespace
+
+std::string SavedData::jsonDataString(vx::World& world) { return flow::prefsOf(world).getString(kJsonKey); }
+
+void SavedData::setJsonDataString(vx::World& world, std::string text) {
+    flow::prefsOf(world).setString(kJsonKey, std::move(text));
+}
+
+const vx::Operations& EarnScreenManager::operations() const {
+    static const vx::Operations ops = vx::operationsOf<Self>({
+        VX_OPERATION(GenerateList),
+        VX_OPERATION(OpenPrivecyPolicy),
+        VX_OPERATION(DestroyThis),
+    });
+    return ops;
+}
+
+void EarnScreenManager::awake() { inst = this; }
+
+void EarnScreenManager::onEnable() {
+    if (auto* ads = AdsManager::inst.get()) ads->HideBanner();
+}
+
+void EarnScreenManager::onDisable() {
+    // Closing the screen abandons the request; nothing of it is stored.
+    request_.reset();
+    if (auto* ads = AdsManager::inst.get()) ads->ShowBanner();
+}
+
+void EarnScreenManager::start() {
+    vx::Transform* holder = &transform();
+    for (int level = 0; level < 3 && holder; ++level) holder = holder->child(0);
+    if (holder) {
+        if (auto* content = holder->child(0)) gameContent = &content->gameObject();
+        if (auto* share = holder->child(1)) socialShareObj = &share->gameObject();
+    }
+    if (!gameContent || !socialShareObj) spdlog::error("earn screen: no list holder with content and share block");
+    setActive(socialShareObj, false);
+
+    std::string now = today(world());
+    lastOpenDate = flow::prefsOf(world()).getString(kOpenDateKey);
+    if (now != lastOpenDate) {
+        spdlog::error("Load From server");
+        if (networkReachable(world())) {
+            startRoutine(WaitForRequest());
+            return;
+        }
+        std::string cached = SavedData::jsonDataString(world());
+        if (cached.empty()) {
+            finishLoading(State::Empty);
+            return;
+        }
+        spdlog::error("{}", cached);
+        if (!Processjson(cached)) state_ = State::Stuck;
+        return;
+    }
+    spdlog::error("Load local");
+    if (!Processjson(SavedData::jsonDataString(world()))) state_ = State::Stuck;
+}
+
+void EarnScreenManager::update() {
+    auto* loader = loaderImage.get();
+    if (loader && loader->activeSelf())
+        loader->transform().rotate(glm::vec3(0.0f, 0.0f, static_cast<float>(-360.0 * world().deltaTime())));
+}
+
+vx::Routine EarnScreenManager::WaitForRequest() {
+    auto* http = world().find<vx::HttpClient>();
+    if (!http) {
+        vx::logMissing("HttpClient");
+        finishLoading(State::Empty);
+        co_return;
+    }
+    vx::HttpLimits limits{10, 20, vx::kServiceAnswerCap};
+    request_ = http->start(vx::formPost(ServiceURL, {{"appId", flow::osOf(world()).applicationIdentifier()}}, limits));
+    co_await vx::WaitUntil{[this] { return !request_ || request_->done(); }};
+    if (!request_) co_return;
+    std::unique_ptr<vx::HttpTransfer> answer = std::move(request_);  // released when the routine ends
+    if (answer->failed()) {
+        spdlog::info("{}", answer->transportError());
+        finishLoading(State::Empty);
+        co_return;
+    }
+    spdlog::info("{}", answer->body());
+    SavedData::setJsonDataString(world(), answer->body());
+    if (!Processjson(answer->body())) {
+        state_ = State::Stuck;
+        co_return;
+    }
+    flow::prefsOf(world()).setString(kOpenDateKey, today(world()));
+}
+
+bool EarnScreenManager::Processjson(const std::string& jsonString) {
+    vx::ParsedJson parsed = vx::parseLimitedJson(jsonString);
+    if (!parsed.value) {
+        spdlog::error("promotion answer is not JSON: {}", parsed.error);
+        return false;
+    }
+    const auto& answer = *parsed.value;
+    const auto* base = member(answer, "url", "the answer");
+    if (!base) return false;
+    url = textOf(*base);
+    const auto* list = member(answer, "list", "the answer");
+    if (!list) return false;
+    if (!list->is_array()) {
+        spdlog::error("promotion answer: \"list\" is not a list");
+        return false;
+    }
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const auto& game = (*list)[i];
+        std::string where = "game " + std::to_string(i);
+        std::vector<std::string>* lists[] = {&gameName, &gameDescription, &iconImageLink, &gameLink};
+        const char* names[] = {"nm", "ds", "ic", "id"};
+        for (int field = 0; field < 4; ++field) {
+            const auto* value = member(game, names[field], where);
+            if (!value) return false;
+            lists[field]->push_back(textOf(*value));
+        }
+    }
+    invoke("GenerateList", kListDelay);
+    return true;
+}
+
+void EarnScreenManager::GenerateList() {
+    auto* content = gameContent.need("EarnScreenManager.gameContent");
+    if (content && gameDetailItemPrefab) {
+        for (std::size_t i = 0; i < gameName.size() && i < iconImageLink.size(); ++i)
+            world().instantiate(*gameDetailItemPrefab, &content->transform()).name = iconImageLink[i];
+    } else if (!gameDetailItemPrefab) {
+        vx::logMissing("EarnScreenManager.gameDetailItemPrefab");
+    }
+    finishLoading(State::Listed);
+}
+
+void EarnScreenManager::finishLoading(State state) {
+    state_ = state;
+    setActive(loaderImage, false);
+    setActive(socialShareObj, true);
+}
+
+void EarnScreenManager::OpenPrivecyPolicy() { flow::osOf(world()).openUrl(privecyPolicyLink); }
+
+void EarnScreenManager::DestroyThis() {
+    if (world().random().range(0, 3) == 1)
+        if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial("moregames");
+    world().destroy(gameObject());
+}
+
+bool EarnScreenManager::TargetExists(std::string_view bundleID) {
+    spdlog::info(" ********LaunchOtherApp ");
+    return flow::osOf(world()).isAppInstalled(bundleID);
+}
+
+}  // namespace vx::game

@@ -1,0 +1,87 @@
+// The earn-gems screen: asks the promotion service for the studio's other games at most once a
+// local day, keeps the last answer in the preference store, fills the four parallel lists the
+// entries read, turns the loader while it waits, and answers whether an app is installed.
+// The request has a time limit (10 s to connect, 20 s in all) and ends with the screen.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/net/http.h"
+
+namespace vx::game {
+
+// The last answer of the promotion service, kept under "JsonDataString".
+struct SavedData {
+    static std::string jsonDataString(vx::World& world);
+    static void setJsonDataString(vx::World& world, std::string text);
+};
+
+class EarnScreenManager final : public vx::Component {
+    VX_COMPONENT(EarnScreenManager)
+public:
+    enum class State { Loading, Listed, Empty, Stuck };
+
+    // The service's address: the content gives it, from the game's settings.
+    explicit EarnScreenManager(std::string serviceUrl) : ServiceURL(std::move(serviceUrl)) {}
+
+    static inline vx::Handle<EarnScreenManager> inst;
+
+private:
+    vx::Handle<vx::GameObject> gameContent;
+    vx::Handle<vx::GameObject> socialShareObj;
+
+public:
+    vx::Handle<vx::GameObject> loaderImage;
+
+private:
+    std::string ServiceURL;
+
+public:
+    std::string privecyPolicyLink;
+    std::string lastOpenDate;
+    const vx::Template* gameDetailItemPrefab = nullptr;
+    std::string url;
+    std::vector<std::string> gameName;
+    std::vector<std::string> gameDescription;
+    std::vector<std::string> gameLink;
+    std::vector<std::string> iconImageLink;
+
+    // The service answers a form POST to this path of its address.
+    static constexpr std::string_view kServicePath = "/iApp/AdService/getGameAd.php";
+
+    void GenerateList();
+    void OpenPrivecyPolicy();
+    void DestroyThis();
+    // Whether that app is installed and can be started; anything else counts as not installed.
+    bool TargetExists(std::string_view bundleID);
+
+    State state() const { return state_; }
+    const std::string& serviceUrl() const { return ServiceURL; }
+    vx::GameObject* content() const { return gameContent.get(); }
+    vx::GameObject* shareBlock() const { return socialShareObj.get(); }
+
+    const vx::Operations& operations() const override;
+
+protected:
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    // False when the text is not an answer; the fault has been logged.
+    bool Processjson(const std::string& jsonString);
+    vx::Routine WaitForRequest();
+    // Loading over: the loader goes and the share block shows.
+    void finishLoading(State state);
+
+    State state_ = State::Loading;
+    std::unique_ptr<vx::HttpTransfer> request_;
+};
+
+}  // namespace vx::game
