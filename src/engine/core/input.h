@@ -14,8 +14,9 @@ namespace vx {
 enum class Key { Back, A, Left, Right, Space, Up, Down, Next, Previous, Enter };
 
 struct PointerEvent {
-    enum class Kind { Press, Release, Move } kind;
+    enum class Kind { Press, Release, Move, Wheel } kind;
     glm::vec2 position;
+    float wheel = 0;  // Wheel: notches turned, positive away from the player (scrolls up)
 };
 
 class Input {

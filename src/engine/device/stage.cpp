@@ -66,6 +66,10 @@ void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
     world_.input().pointer({kind, at});
 }
 
+void Stage::wheel(glm::vec2 at, float notches) {
+    if (!showing()) world_.input().pointer({PointerEvent::Kind::Wheel, at, notches});
+}
+
 std::optional<Key> Stage::swipedLane(glm::vec2 from, glm::vec2 to) const {
     glm::vec2 d = to - from;
     if (std::abs(d.x) < swipeFraction * pixels_.x || std::abs(d.x) < 2 * std::abs(d.y)) return std::nullopt;

@@ -28,6 +28,8 @@ public:
 
     // finger tells simultaneous touches apart (0 for a mouse).
     void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0);
+    // The mouse wheel turned by notches (positive away from the player) with the pointer at `at`.
+    void wheel(glm::vec2 at, float notches);
     // A key, the back key included: an advert on show takes the back key and Enter (a gamepad's
     // B and A) as its close and ignores the others.
     void key(Key key);

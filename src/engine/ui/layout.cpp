@@ -89,18 +89,60 @@ struct LayoutPass {
         }
     }
 
+    // Sets the stack's height from its children's (measured the same way, depth first).
+    static float fitStack(UiSystem& ui, Transform& parent, const VerticalLayoutGroup& stack, RectTransform& own) {
+        float height = stack.paddingTop + stack.paddingBottom;
+        int placed = 0;
+        for (int i = 0; i < parent.childCount(); ++i) {
+            Transform& child = *parent.child(i);
+            if (!child.gameObject().activeSelf()) continue;
+            const UiSystem::Element& element = ui.elementOf(child.gameObject());
+            if (!element.rect) continue;
+            if (element.stack && element.stack->enabled()) fitStack(ui, child, *element.stack, *element.rect);
+            height += element.rect->sizeDelta.y + (placed++ > 0 ? stack.spacing : 0);
+        }
+        own.sizeDelta.y = height;
+        return height;
+    }
+
+    static void placeInStack(const VerticalLayoutGroup& stack, RectTransform& rt, float& top) {
+        rt.anchorMin.y = rt.anchorMax.y = 1;
+        rt.anchoredPosition.y = -top - (1 - rt.pivot.y) * rt.sizeDelta.y;
+        top += rt.sizeDelta.y + stack.spacing;
+    }
+
+    // Keeps the content's top within the scroll range and places it there.
+    static void scrollContent(UiSystem& ui, ScrollRect& scroll, const ParentFrame& frame) {
+        RectTransform* content = scroll.content.get();
+        if (!content) return;
+        const UiSystem::Element& element = ui.elementOf(content->gameObject());
+        if (element.stack && element.stack->enabled()) fitStack(ui, content->transform(), *element.stack, *content);
+        float range = std::max(0.0f, content->sizeDelta.y - frame.size.y);
+        scroll.offset = std::clamp(scroll.offset, 0.0f, range);
+        content->anchorMin.y = content->anchorMax.y = 1;
+        content->anchoredPosition.y = scroll.offset - (1 - content->pivot.y) * content->sizeDelta.y;
+    }
+
     // An object without a RectTransform hands its own parent's size on, with a centred pivot.
     static void layoutChildren(UiSystem& ui, Transform& parent, const ParentFrame& frame) {
-        const GridLayoutGroup* grid = ui.elementOf(parent.gameObject()).grid;
+        const UiSystem::Element& own = ui.elementOf(parent.gameObject());
+        const GridLayoutGroup* grid = own.grid;
         if (grid && !grid->enabled()) grid = nullptr;
+        const VerticalLayoutGroup* stack = own.stack && own.stack->enabled() && own.rect ? own.stack : nullptr;
+        if (stack) fitStack(ui, parent, *stack, *own.rect);
+        if (own.scroll && own.scroll->enabled()) scrollContent(ui, *own.scroll, frame);
         int slot = 0;
+        float top = stack ? stack->paddingTop : 0;
         for (int i = 0; i < parent.childCount(); ++i) {
             Transform& child = *parent.child(i);
             ParentFrame childFrame{frame.size, glm::vec2(0.5f)};
             if (RectTransform* rt = ui.elementOf(child.gameObject()).rect) {
-                if (grid && child.gameObject().activeSelf())
+                bool active = child.gameObject().activeSelf();
+                if (grid && active)
                     placeInCell(*grid, *rt, slot++);
-                else
+                else if (stack && active)
+                    placeInStack(*stack, *rt, top);
+                else if (!own.scroll || own.scroll->content.get() != rt)
                     adoptMovedTransform(*rt, frame);
                 writePosition(*rt, frame);
                 childFrame = {frame.size * (rt->anchorMax - rt->anchorMin) + rt->sizeDelta, rt->pivot};
@@ -170,7 +212,12 @@ const UiSystem::Element& UiSystem::elementOf(const GameObject& object) {
     if (slot.index >= elements_.size()) elements_.resize(slot.index + 1);
     Element& element = elements_[slot.index];
     if (element.object != slot || element.componentCount != object.components().size())
-        element = {slot, object.components().size(), object.get<RectTransform>(), object.get<GridLayoutGroup>()};
+        element = {slot,
+                   object.components().size(),
+                   object.get<RectTransform>(),
+                   object.get<GridLayoutGroup>(),
+                   object.get<VerticalLayoutGroup>(),
+                   object.get<ScrollRect>()};
     return element;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/ui.h"
 
@@ -172,15 +173,47 @@ void UiSystem::moveFocus(Key key) {
     }
 }
 
+ScrollRect* UiSystem::scrollAt(glm::vec2 pixels) {
+    for (GameObject* hit = hitAt(pixels); hit;) {
+        if (auto* scroll = hit->get<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) return scroll;
+        Transform* parent = hit->transform().parent();
+        hit = parent ? &parent->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+void UiSystem::dragScroll(const PointerEvent& event) {
+    ScrollRect* scroll = scrolling_.get();
+    if (!scroll) return;
+    if (!dragging_ && std::abs(event.position.y - pressedAt_.y) < ScrollRect::kDragThreshold) return;
+    if (!dragging_) {
+        dragging_ = true;
+        pressed_.reset();  // a drag is no tap
+        lastAt_ = pressedAt_;
+    }
+    float pixelsPerUnit = std::max(scroll->transform().lossyScale().y, 1e-6f);
+    scroll->offset += (event.position.y - lastAt_.y) / pixelsPerUnit;
+    lastAt_ = event.position;
+}
+
 void UiSystem::handlePointer() {
     // A button hidden or disabled while held loses the press, even if it is back by the release.
     if (Button* held = pressed_.get(); held && !held->isActiveAndEnabled()) pressed_.reset();
     for (const PointerEvent& event : world_.input().pointerEvents()) {
         ringShown_ = false;
-        if (event.kind == PointerEvent::Kind::Press) {
+        if (event.kind == PointerEvent::Kind::Wheel) {
+            if (ScrollRect* scroll = scrollAt(event.position)) scroll->offset -= event.wheel * scroll->wheelStep;
+        } else if (event.kind == PointerEvent::Kind::Move) {
+            dragScroll(event);
+        } else if (event.kind == PointerEvent::Kind::Press) {
             pressed_ = buttonAt(event.position);
             if (Button* b = pressed_.get(); b && b->focusable && b->interactable) focused_ = b;
+            scrolling_ = scrollAt(event.position);
+            pressedAt_ = event.position;
+            dragging_ = false;
         } else if (event.kind == PointerEvent::Kind::Release) {
+            dragScroll(event);
+            scrolling_.reset();
             Button* pressed = pressed_.get();
             pressed_.reset();
             if (pressed && pressed == buttonAt(event.position) && pressed->interactable &&

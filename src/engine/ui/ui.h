@@ -151,6 +151,30 @@ public:
     glm::vec2 padding{0.0f};  // from the left and from the top
 };
 
+// Stacks its active children from its top down, in child order, each at its own height
+// (sizeDelta.y) with `spacing` between them, and sets its own height to fit them: its anchors
+// must meet vertically. A child that stacks its own children is measured by them.
+class VerticalLayoutGroup final : public Component {
+    VX_COMPONENT(VerticalLayoutGroup)
+public:
+    float spacing = 0;
+    float paddingTop = 0;
+    float paddingBottom = 0;
+};
+
+// Scrolls its child `content` (a rectangle anchored at the top) up and down inside its own
+// rectangle: by a drag that starts over it, once the press has moved kDragThreshold pixels
+// (from then on the press clicks nothing), or by the wheel over it. Layout keeps `offset` so
+// that neither end of the content leaves a gap.
+class ScrollRect final : public Component {
+    VX_COMPONENT(ScrollRect)
+public:
+    static constexpr float kDragThreshold = 12;  // screen pixels
+    Handle<RectTransform> content;
+    float wheelStep = 120;  // reference units per notch
+    float offset = 0;       // how far the content is scrolled up, in reference units
+};
+
 // Opacity and pointer blocking for a subtree; alphas multiply down the hierarchy.
 class CanvasGroup final : public Component {
     VX_COMPONENT(CanvasGroup)
@@ -235,6 +259,8 @@ private:
         std::size_t componentCount = 0;
         RectTransform* rect = nullptr;
         GridLayoutGroup* grid = nullptr;
+        VerticalLayoutGroup* stack = nullptr;
+        ScrollRect* scroll = nullptr;
     };
     struct Tween {
         Handle<GameObject> object;
@@ -249,6 +275,8 @@ private:
     std::vector<Button*> focusableButtons();
     void moveFocus(Key key);
     void handlePointer();
+    void dragScroll(const PointerEvent& event);
+    ScrollRect* scrollAt(glm::vec2 pixels);
     void runTweens();
 
     World& world_;
@@ -257,6 +285,9 @@ private:
     bool pressing_ = false;
     Handle<Button> focused_;
     bool ringShown_ = false;
+    Handle<ScrollRect> scrolling_;  // under the press, until it ends
+    glm::vec2 pressedAt_{0.0f}, lastAt_{0.0f};
+    bool dragging_ = false;
     std::vector<Tween> tweens_;
     std::vector<Element> elements_;  // by the object's slot index
 };

@@ -558,3 +558,76 @@ TEST(TextMetricsTest, WidthsFollowTheFontAdvances) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// A 1080 x 1920 screen (scale 1) with a 1000-unit-high scroll view at the top holding a stack
+// of five 300-unit rows with 20 units between them: 1580 units of content.
+class ScrollTest : public UiTest {
+public:
+    RectTransform& view = element("View", canvas, glm::vec2(1080, 1000));
+    ScrollRect& scroll = view.gameObject().add<ScrollRect>();
+    RectTransform& content = element("Content", view.gameObject(), glm::vec2(1080, 0));
+    std::vector<std::string> clicks;
+
+    ScrollTest() {
+        view.anchorMin = view.anchorMax = view.pivot = glm::vec2(0.5f, 1.0f);
+        view.gameObject().add<Image>();
+        content.pivot = glm::vec2(0.5f, 1.0f);
+        content.gameObject().add<VerticalLayoutGroup>().spacing = 20;
+        scroll.content = &content;
+        for (int i = 0; i < 5; ++i) element("Row" + std::to_string(i), content.gameObject(), glm::vec2(1000, 300));
+        button("Tap", content.transform().child(0)->gameObject(), clicks);
+        frame();
+    }
+    float rowTop(int i) const {
+        Rect r = content.transform().child(i)->gameObject().get<RectTransform>()->rect();
+        return r.y + r.height;
+    }
+    void move(glm::vec2 at) { world.input().pointer({PointerEvent::Kind::Move, at}); }
+};
+
+TEST_F(ScrollTest, AStackPlacesItsRowsTopDownAndFitsItsHeight) {
+    EXPECT_FLOAT_EQ(content.sizeDelta.y, 5 * 300 + 4 * 20);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(rowTop(i), 1920 - i * 320.0f, 1e-3f) << i;
+    content.transform().child(1)->gameObject().setActive(false);  // the others close up
+    frame();
+    EXPECT_FLOAT_EQ(content.sizeDelta.y, 4 * 300 + 3 * 20);
+    EXPECT_NEAR(rowTop(2), 1920 - 320.0f, 1e-3f);
+}
+
+TEST_F(ScrollTest, ADragScrollsWithinTheContentAndClicksNothing) {
+    glm::vec2 onButton = centreOf(*topmostButtonNamed(world, "Tap")->gameObject().get<RectTransform>());
+    press(onButton);
+    move(onButton + glm::vec2(0, 5));  // under the threshold: still a tap
+    frame();
+    EXPECT_FLOAT_EQ(scroll.offset, 0);
+    move(onButton + glm::vec2(0, 205));
+    release(onButton + glm::vec2(0, 205));
+    frame();
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_NEAR(scroll.offset, 205, 1e-3f);
+    EXPECT_NEAR(rowTop(0), 1920 + 205, 1e-3f);
+    // Dragged far past the end, the last row stops at the view's bottom edge.
+    press(glm::vec2(540, 1500));
+    move(glm::vec2(540, 1500 + 3000));
+    release(glm::vec2(540, 1500 + 3000));
+    frame();
+    EXPECT_NEAR(scroll.offset, 1580 - 1000, 1e-3f);
+}
+
+TEST_F(ScrollTest, TheWheelScrollsByStepsAndStopsAtTheTop) {
+    world.input().pointer({PointerEvent::Kind::Wheel, glm::vec2(540, 1500), -2});
+    frame();
+    EXPECT_NEAR(scroll.offset, 240, 1e-3f);
+    world.input().pointer({PointerEvent::Kind::Wheel, glm::vec2(540, 1500), 5});
+    frame();
+    EXPECT_FLOAT_EQ(scroll.offset, 0);
+    world.input().pointer({PointerEvent::Kind::Wheel, glm::vec2(540, 300), -2});  // below the view
+    frame();
+    EXPECT_FLOAT_EQ(scroll.offset, 0);
+}
+
+}  // namespace
+}  // namespace vx
