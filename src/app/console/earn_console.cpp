@@ -73,6 +73,14 @@ Json rewardAmount(const std::string& label) {
     return amount ? Json(*amount) : Json(nullptr);
 }
 
+// The install image's shine: the three state images' shines start and rest together.
+Json shineOf(const Transform* states) {
+    const Transform* install = states ? states->child(0) : nullptr;
+    const ShineEffect* shine = install ? install->gameObject().get<ShineEffect>() : nullptr;
+    if (!shine) return nullptr;
+    return {{"playing", shine->playing}, {"loopDelay", shine->loopDelay}};
+}
+
 Json textOf(const Transform& root, int child) {
     const Transform* at = root.child(child);
     const Text* text = at ? at->gameObject().get<Text>() : nullptr;
@@ -93,6 +101,7 @@ Json entries(const EarnScreenManager& screen) {
         item["icon"] = entry && entry->iconLoaded() ? "loaded" : "template";
         item["iconAttempts"] = entry ? entry->iconAttempts() : 0;
         item["amount"] = entry ? rewardAmount(entry->rewardLabel()) : Json(nullptr);
+        item["shine"] = shineOf(row.child(3));
         out.push_back(item);
     }
     return out;

@@ -20,8 +20,8 @@ using glm::vec2;
 namespace {
 
 // The screen finds its parts by position, so the order of creation below is the layout:
-//   ScrollView (0) > Viewport (0) > ListHolder (0) > GameContent (0): the entries
-//                                                  > ShareBlock (1): Heading, then the buttons
+//   ScrollView (0) > Viewport (0, scrolls) > ListHolder (0) > GameContent (0): the entries
+//                                                            > ShareBlock (1): Heading, buttons
 //   Header (1): Title, CloseButton, PrivacyButton;  Loader (2)
 constexpr float kListWidth = 960;
 constexpr float kEntryHeight = 250;
@@ -33,6 +33,11 @@ vx::Image& decoration(vx::GameObject& object, std::string_view sprite, glm::vec4
     auto& image = kit::picture(object, sprite, color);
     image.raycastTarget = false;
     return image;
+}
+
+void leftAnchored(vx::GameObject& object) {
+    auto* rt = object.get<vx::RectTransform>();
+    rt->anchorMin = rt->anchorMax = vec2(0, 0.5f);
 }
 
 vx::RectTransform& topStretch(vx::GameObject& parent, std::string name, float height) {
@@ -76,11 +81,10 @@ void buildEntry(vx::GameObject& root) {
 
     auto& title = kit::label(root, "Title", "", vec2(250 + 210, 45), vec2(420, 80), st::bodySize, st::text, true);
     title.align = vx::Text::Align::Left;
-    title.gameObject().get<vx::RectTransform>()->anchorMin = title.gameObject().get<vx::RectTransform>()->anchorMax = vec2(0, 0.5f);
+    leftAnchored(title.gameObject());
     auto& description = kit::label(root, "Description", "", vec2(250 + 210, -40), vec2(420, 70), st::captionSize, st::mutedText);
     description.align = vx::Text::Align::Left;
-    description.gameObject().get<vx::RectTransform>()->anchorMin =
-        description.gameObject().get<vx::RectTransform>()->anchorMax = vec2(0, 0.5f);
+    leftAnchored(description.gameObject());
 
     vec2 face(230, 120);
     auto& states = kit::element(root, "States", vec2(-30 - face.x / 2, 0), face, vec2(1, 0.5f)).gameObject();
@@ -89,15 +93,15 @@ void buildEntry(vx::GameObject& root) {
     caption(stateImage(states, "OpenImage", st::secondary, face), "OPEN", face);
 }
 
-void buildShareButton(vx::GameObject& block, std::string name, std::string_view icon, float y) {
-    auto& rt = kit::element(block, std::move(name), vec2(0, y), vec2(kListWidth, kShareHeight), vec2(0.5f, 1.0f));
+void buildShareButton(vx::GameObject& block, std::string name, std::string_view icon) {
+    auto& rt = kit::element(block, std::move(name), vec2(0), vec2(kListWidth, kShareHeight));
     vx::GameObject& button = rt.gameObject();
     kit::picture(button, "card", st::card);
     button.add<vx::Button>();
     decoration(kit::element(button, "Icon", vec2(30 + 50, 0), vec2(100), vec2(0, 0.5f)).gameObject(), icon, st::accent);
     auto& text = kit::label(button, "Caption", "", vec2(160 + 220, 0), vec2(440, 100), st::captionSize + 4, st::text, true);
     text.align = vx::Text::Align::Left;
-    text.gameObject().get<vx::RectTransform>()->anchorMin = text.gameObject().get<vx::RectTransform>()->anchorMax = vec2(0, 0.5f);
+    leftAnchored(text.gameObject());
     vec2 face(230, 110);
     auto& states = kit::element(button, "States", vec2(-30 - face.x / 2, 0), face, vec2(1, 0.5f)).gameObject();
     rewardFace(stateImage(states, "ShareImage", st::primary, face), kShareReward, face);
@@ -111,16 +115,12 @@ void buildShareBlock(vx::GameObject& holder) {
         std::string_view icon;
     };
     constexpr Target targets[] = {{"Whatsapp", "share"}, {"SMS", "mail"}, {"Mail", "mail"}, {"General", "share"}};
-    float height = 110 + 4 * (kShareHeight + kGap);
-    auto& block = topStretch(holder, "ShareBlock", height).gameObject();
-    kit::label(block, "Heading", "SHARE AND EARN", vec2(0, -60), vec2(kListWidth, 90), st::bodySize, st::accent, true)
-        .gameObject().get<vx::RectTransform>()->anchorMin = vec2(0.5f, 1.0f);
-    block.transform().child(0)->gameObject().get<vx::RectTransform>()->anchorMax = vec2(0.5f, 1.0f);
-    float y = -110 - kShareHeight / 2;
-    for (const Target& target : targets) {
-        buildShareButton(block, target.name, target.icon, y);
-        y -= kShareHeight + kGap;
-    }
+    auto& block = topStretch(holder, "ShareBlock", 0).gameObject();
+    auto& stack = block.add<vx::VerticalLayoutGroup>();
+    stack.spacing = kGap;
+    stack.paddingBottom = 2 * kGap;
+    kit::label(block, "Heading", "SHARE AND EARN", vec2(0), vec2(kListWidth, 110), st::bodySize, st::accent, true);
+    for (const Target& target : targets) buildShareButton(block, target.name, target.icon);
 }
 
 void buildScreen(vx::GameObject& root) {
@@ -134,17 +134,20 @@ void buildScreen(vx::GameObject& root) {
     scroll.sizeDelta = vec2(0, -kHeaderHeight);
     scroll.anchoredPosition = vec2(0, -kHeaderHeight / 2);
     auto& viewport = kit::stretch(kit::element(scroll.gameObject(), "Viewport", vec2(0), vec2(0)).gameObject()).gameObject();
-    auto& holder = topStretch(viewport, "ListHolder", 0).gameObject();
-    auto& list = topStretch(holder, "GameContent", 0).gameObject();
-    auto& grid = list.add<vx::GridLayoutGroup>();
-    grid.columns = 1;
-    grid.cellSize = vec2(kListWidth, kEntryHeight);
-    grid.spacing = vec2(0, kGap);
-    grid.padding = vec2((1080 - kListWidth) / 2, kGap);
-    buildShareBlock(holder);
+    kit::picture(viewport, "card", glm::vec4(0.0f));  // takes drags that start between the cards
+    auto& scroller = viewport.add<vx::ScrollRect>();
+    auto& holderRect = topStretch(viewport, "ListHolder", 0);
+    holderRect.gameObject().add<vx::VerticalLayoutGroup>();
+    scroller.content = &holderRect;
+    auto& list = topStretch(holderRect.gameObject(), "GameContent", 0).gameObject();
+    auto& entries = list.add<vx::VerticalLayoutGroup>();
+    entries.spacing = kGap;
+    entries.paddingTop = kGap;
+    entries.paddingBottom = kGap;
+    buildShareBlock(holderRect.gameObject());
 
     auto& header = topStretch(root, "Header", kHeaderHeight).gameObject();
-    kit::picture(header, "card", st::rgb(0x141A33)).raycastTarget = false;
+    kit::picture(header, "card", st::rgb(0x141A33));  // covers, and shields, the list scrolled under it
     auto& title = kit::label(header, "Title", "FREE GEMS", vec2(0, -10), vec2(560, 130), st::headingSize, st::text, true);
     (void)title;
     kit::ButtonLook close{st::danger, "close", "", st::buttonSize, st::white};

@@ -1,0 +1,124 @@
+// The earn screen as a player meets it across closings and launches: the closing interstitial's
+// odds, claims that outlast a relaunch on a real store, ids that are not package names, and the
+// share links' escaping.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "game/earn/social_share_button.h"
+#include "support/test_game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx::game::SocialShareButton;
+
+constexpr const char* kTwoGames =
+    R"(web answer 200 {"url":"http://icons.example/","list":[{"nm":"Alpha","ds":"First","ic":"alpha.png","id":"com.example.alpha"},{"nm":"Beta","ds":"Second","ic":"beta.png","id":"com.example.beta"}]})";
+
+fs::path folderOfThisTest() {
+    const char* root = std::getenv("VX_TEST_TMP");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(root ? root : fs::temp_directory_path().string()) / "earn" / test->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(EarnScreen, AboutOneClosingInThreeAsksForTheMoregamesInterstitial) {
+    for (std::uint64_t seed : {1u, 7u, 42u}) {
+        vx::HeadlessOptions options;
+        options.seed = seed;
+        TestGame game(options);
+        game.run("log expect Load From server\nlog expect Load local");
+        game.reachHome();
+        game.run("ads interstitial fill on");
+        game.wait(1.5);
+        int shown = 0;
+        constexpr int kClosings = 60;
+        for (int i = 0; i < kClosings; ++i) {
+            game.run("click EarnButton\nframes 2\nclick CloseButton");
+            if (game.dump()["ads"]["interstitial"] == "showing") {
+                ++shown;
+                EXPECT_EQ(game.dump()["ads"]["interstitalType"], "moregames");
+                game.run("ads close");
+                game.wait(1.2);  // the next one loads
+            }
+        }
+        EXPECT_GE(shown, kClosings / 3 - 9) << "seed " << seed;
+        EXPECT_LE(shown, kClosings / 3 + 9) << "seed " << seed;
+    }
+}
+
+TEST(EarnScreen, AClaimOutlastsARelaunchAndIsNeverPaidTwice) {
+    vx::HeadlessOptions options;
+    options.prefsFile = folderOfThisTest() / "prefs.sqlite";
+    {
+        TestGame game(options);
+        game.reachHome();
+        game.run(std::string("log expect Load From server\nnet online\nos install com.example.beta\n") + kTwoGames);
+        game.run(R"(
+            set gems 3
+            click EarnButton
+            wait 1.5
+            click beta.png
+            expect gems == 53
+        )");
+    }
+    TestGame game(options);
+    game.reachHome();
+    game.run(R"(
+        log expect Load local
+        os install com.example.beta
+        expect gems == 53
+        click EarnButton
+        wait 1
+        expect earn.entries.0.state == "Install"
+        expect earn.entries.1.state == "Open"
+        click beta.png
+        expect os.launched == ["com.example.beta"]
+        expect gems == 53
+    )");
+    EXPECT_EQ(game.backend().prefs().getString("com.example.beta"), "clamed");
+    EXPECT_EQ(game.backend().prefs().getString("OpenDate"), "01/06/2026");
+}
+
+TEST(EarnScreen, AnIdThatIsNoPackageNameNeverClaimsOverTheGamesOwnKeys) {
+    TestGame game;
+    game.reachHome();
+    game.run(R"(
+        log expect Load From server
+        log expect is not a package name
+        net online
+        os install Gemescount
+        web answer 200 {"url":"http://icons.example/","list":[{"nm":"Trap","ds":"x","ic":"trap.png","id":"Gemescount"}]}
+        set gems 12
+        click EarnButton
+        wait 1
+        expect earn.entries.0.state == "Install"
+        click trap.png
+        expect gems == 12
+        expect os.urls == []
+    )");
+    EXPECT_EQ(game.backend().prefs().getInt("Gemescount"), 12);
+}
+
+TEST(SocialShareButton, EscapesEveryByteButLettersDigitsAndFourMarks) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"Win 1+1 #fun", "Win%201%2b1%20%23fun"},
+        {"a=b", "a%3db"},
+        {"caf\xc3\xa9", "caf%c3%a9"},
+        {"()*-._~AZaz09", "()*-._~AZaz09"},
+        {"!\"#$%&'", "%21%22%23%24%25%26%27"},
+        {":;<=>?@[\\]^{|}", "%3a%3b%3c%3d%3e%3f%40%5b%5c%5d%5e%7b%7c%7d"},
+        {"+,/`", "%2b%2c%2f%60"},
+        {"\n\t\x7f", "%0a%09%7f"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SocialShareButton::MyEscapeURL(c.text), c.escaped) << c.text;
+}
+
+}  // namespace
