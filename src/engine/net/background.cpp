@@ -1,10 +1,12 @@
 #include "engine/net/background.h"
 
+#include "engine/net/owned_system.h"
+
 namespace vx {
 
 BackgroundJobs::BackgroundJobs(World& world, Mode mode) : mode_(mode) {
     if (mode_ == Mode::Thread) worker_ = std::thread([this] { work(); });
-    world.addSystem(Phase::Input, [this] { deliver(); });
+    system_ = addOwnedSystem(world, Phase::Input, [this] { deliver(); });
 }
 
 BackgroundJobs::~BackgroundJobs() {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,7 @@ private:
     int outstanding_ = 0;  // main thread only
     bool stopping_ = false;
     std::thread worker_;
+    std::shared_ptr<void> system_;
 };
 
 }  // namespace vx

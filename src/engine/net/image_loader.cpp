@@ -15,6 +15,7 @@
 
 #include "engine/net/background.h"
 #include "engine/net/http.h"
+#include "engine/net/owned_system.h"
 #include "engine/net/png.h"
 
 namespace vx {
@@ -212,7 +213,7 @@ public:
         std::function<void(const HttpTransfer&)> finished;
     };
 
-    explicit ImageDownloads(World& world) { world.addSystem(Phase::Input, [this] { poll(); }); }
+    explicit ImageDownloads(World& world) : system_(addOwnedSystem(world, Phase::Input, [this] { poll(); })) {}
 
     void add(Download download) { downloads_.push_back(std::move(download)); }
     void dropOrphans() {
@@ -232,6 +233,7 @@ private:
     }
 
     std::vector<Download> downloads_;
+    std::shared_ptr<void> system_;
 };
 
 struct ImageLoader::Shared {

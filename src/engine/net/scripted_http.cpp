@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/net/owned_system.h"
 #include "engine/net/png.h"
 
 namespace vx {
@@ -28,7 +29,7 @@ private:
 };
 
 ScriptedHttpClient::ScriptedHttpClient(World& world) : world_(world) {
-    world.addSystem(Phase::Input, [this] { completeDue(); });
+    system_ = addOwnedSystem(world, Phase::Input, [this] { completeDue(); });
 }
 
 ScriptedHttpClient::~ScriptedHttpClient() {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ private:
     double delay_ = 0.3;
     std::vector<Record> requests_;
     std::vector<Pending> pending_;  // start order
+    std::shared_ptr<void> system_;
 };
 
 }  // namespace vx

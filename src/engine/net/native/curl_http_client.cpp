@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include "engine/net/owned_system.h"
+
 namespace vx {
 namespace {
 
@@ -222,7 +224,7 @@ std::thread startWorker(const std::shared_ptr<CurlHttpClient::Core>& core) {
 
 CurlHttpClient::CurlHttpClient(World& world) : core_(std::make_shared<Core>()) {
     worker_ = startWorker(core_);
-    world.addSystem(Phase::Input, [this] { deliver(); });
+    system_ = addOwnedSystem(world, Phase::Input, [this] { deliver(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {

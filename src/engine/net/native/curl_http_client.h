@@ -38,6 +38,7 @@ public:
 private:
     std::shared_ptr<Core> core_;
     std::thread worker_;
+    std::shared_ptr<void> system_;
 };
 
 }  // namespace vx
