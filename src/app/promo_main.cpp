@@ -1,0 +1,82 @@
+// velorix-promo: the studio's promotion service, which the earn-gems screen asks for the games
+// it lists. Prints the address it listens on, then one line per request; SIGINT or SIGTERM
+// ends it cleanly (status 0).
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+
+#include "app/promo/server.h"
+
+using namespace vx::app::promo;
+
+namespace {
+
+Catalogue loadCatalogue(const std::string& file) {
+    if (file.empty()) return Catalogue::builtIn();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw CatalogueError("cannot read " + file);
+    return Catalogue::parse(std::string{std::istreambuf_iterator<char>(in), {}});
+}
+
+void say(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"velorix-promo: answers the earn-gems screen's requests with the studio's games and serves their icons."};
+    Settings settings;
+    std::string catalogueFile, iconsDir;
+    cli.add_option("--bind", settings.bind, "address to listen on")->capture_default_str();
+    cli.add_option("--port", settings.port, "port to listen on; 0 picks a free one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
+    cli.add_option("--catalogue", catalogueFile, "catalogue JSON file (default: the one built in)");
+    cli.add_option("--icons", iconsDir, "folder of the catalogue's icon files (default: drawn by the game's art)");
+    CLI11_PARSE(cli, argc, argv);
+
+    // The signals wait for a thread of their own, which stops the server from outside any handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);  // from main: the server ended by itself
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        Catalogue catalogue = loadCatalogue(catalogueFile);
+        Icons icons = iconsDir.empty() ? drawIcons(catalogue) : readIcons(catalogue, iconsDir);
+        Server server(std::move(catalogue), std::move(icons), settings, say);
+        server.bind();
+        say("velorix-promo: listening on " + server.address());
+        std::atomic<bool> signalled{false};
+        std::thread watcher([&] {
+            int received = 0;
+            sigwait(&signals, &received);
+            if (received == SIGUSR1) return;
+            signalled = true;
+            say(std::string("velorix-promo: ") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+            server.stop();
+        });
+        server.serve();
+        if (!signalled) pthread_kill(watcher.native_handle(), SIGUSR1);
+        watcher.join();
+        if (!signalled) throw std::runtime_error("the server stopped listening");
+        say("velorix-promo: stopped");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velorix-promo: %s\n", e.what());
+        return 1;
+    }
+}
