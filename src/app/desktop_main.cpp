@@ -10,9 +10,11 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/desktop/desktop.h"
+#include "engine/net/http.h"
 #include "engine/os/os.h"
 #include "game/content/game.h"
 #include "app/wiring/autoplay_wiring.h"
+#include "game/content/settings.h"
 
 using namespace vx::game;
 
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
     app.add_option("--size", size, "Window size in points, WxH (default: the last one, or 540x960)");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
     app.add_flag("--mute", options.mute, "No sound at all");
+    std::string promoUrl;
+    app.add_option("--promo-url", promoUrl, "Ask this promotion service (http://HOST:PORT, or its full endpoint)");
+    bool offline = false;
+    app.add_flag("--offline", offline, "Play as if the network were unreachable");
     app.add_option("--seed", options.seed, "Seed of the game's random numbers");
     bool autoplay = false;
     app.add_flag("--autoplay", autoplay, "The game plays itself");
@@ -94,6 +100,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--pad: expected a gamepad control's NAME@SECONDS, for example dpleft@10.5\n");
         return 2;
     }
+    if (!promoUrl.empty()) {
+        if (!vx::isFetchableUrl(promoUrl)) {
+            std::fprintf(stderr, "--promo-url: expected an http or https address, for example http://127.0.0.1:8080\n");
+            return 2;
+        }
+        vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(promoUrl);
+        // A service on this machine answers without any network beyond loopback.
+        if (vx::hasLoopbackHost(promoUrl)) options.reachability = vx::SystemReachability::Mode::LoopbackService;
+    }
+    if (offline) options.reachability = vx::SystemReachability::Mode::Offline;
     options.loadGame = [autoplay](vx::World& world) {
         vx::game::content::loadGame(world);
         if (autoplay) vx::app::addAutoplay(world);

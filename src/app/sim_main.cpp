@@ -6,7 +6,11 @@
 
 #include "app/console/console.h"
 #include "app/console/playfield_console.h"
+#ifdef VX_REAL_NETWORK
+#include "engine/net/native/curl_http_client.h"
+#endif
 #include "engine/os/version.h"
+#include "game/content/settings.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Runs Velorix headless, reading console commands from SCRIPT or standard input."};
@@ -17,6 +21,12 @@ int main(int argc, char** argv) {
     cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory)");
     cli.add_option("--data-dir", options.dataDir, "the app's persistent data folder");
     cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds, from 0.0001 to 1")->capture_default_str();
+    std::string promoUrl;
+#ifdef VX_REAL_NETWORK
+    cli.add_option("--promo-url", promoUrl,
+                   "ask this promotion service (http://HOST:PORT, or its full endpoint) over the real network; "
+                   "frames then keep pace with the wall clock");
+#endif
     cli.add_option("SCRIPT", script, "command script (default: standard input)");
     bool autoplay = false;
     double seconds = 60;
@@ -39,6 +49,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!prefsFile.empty()) options.prefsFile = prefsFile;
+    if (!promoUrl.empty()) {
+        if (!vx::isFetchableUrl(promoUrl)) {
+            std::cerr << "--promo-url: expected an http or https address, for example http://127.0.0.1:8080\n";
+            return 2;
+        }
+        vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(promoUrl);
+#ifdef VX_REAL_NETWORK
+        options.httpClient = [](vx::World& world) { return std::make_unique<vx::CurlHttpClient>(world); };
+#endif
+        options.realTime = true;
+    }
 
     if (autoplay) {
         vx::app::Session session(options);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -53,6 +54,15 @@ void Headless::step() {
     // in this frame's input phase.
     ads_->advance(options_.frameTime);
     world_.step(options_.frameTime);
+    if (options_.realTime) keepPace();
+}
+
+void Headless::keepPace() {
+    auto now = std::chrono::steady_clock::now();
+    if (frames_++ == 0) epoch_ = now;
+    auto due = epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(frames_ * options_.frameTime));
+    std::this_thread::sleep_until(due);
 }
 
 void Headless::runFrames(int count) {

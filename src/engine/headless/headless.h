@@ -4,6 +4,7 @@
 // the whole run. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,8 @@ struct HeadlessOptions {
     // Another HTTP client in place of the scripted web, a real one for velorix-sim --promo-url
     // say; web() then stays unused.
     std::function<std::unique_ptr<HttpClient>(World&)> httpClient{};
+    // Frames keep pace with the wall clock, for a real client whose answers arrive on it.
+    bool realTime = false;
 };
 
 // Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
@@ -53,11 +56,15 @@ public:
     void runSeconds(double seconds);
 
 private:
+    void keepPace();
+
     HeadlessOptions options_;
     World world_;
     Prefs* prefs_ = nullptr;
     SimulatedAdNetwork* ads_ = nullptr;
     HeadlessOs* os_ = nullptr;
+    std::chrono::steady_clock::time_point epoch_{};  // realTime: when frame 0 began
+    long frames_ = 0;
     std::unique_ptr<ScriptedHttpClient> unusedWeb_;  // with options.httpClient: web() is this one
     ScriptedHttpClient* web_ = nullptr;
     HeadlessReachability* reachability_ = nullptr;

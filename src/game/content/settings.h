@@ -20,8 +20,19 @@ inline constexpr std::string_view privacyPolicyLink = "https://velorix.example/p
 // The studio's promotion service: a placeholder address that answers nothing, so the earn screen
 // ends Empty. The programs' --promo-url sets promotionServiceUrl before loadGame (scripts/play
 // points it at a local velorix-promo).
+inline constexpr std::string_view promotionServicePath = "/iApp/AdService/getGameAd.php";
 inline constexpr std::string_view defaultPromotionServiceUrl = "https://promo.velorix.example/iApp/AdService/getGameAd.php";
 inline std::string promotionServiceUrl{defaultPromotionServiceUrl};
+
+// The service's endpoint at an address: "http://127.0.0.1:8080" (with or without a final slash)
+// gets the service's path; an address with a path of its own stands as it is.
+inline std::string promotionServiceAt(std::string_view address) {
+    auto scheme = address.find("://");
+    auto path = address.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
+    if (path == std::string_view::npos) return std::string(address) + std::string(promotionServicePath);
+    if (path == address.size() - 1) return std::string(address.substr(0, path)) + std::string(promotionServicePath);
+    return std::string(address);
+}
 
 }  // namespace settings
 
