@@ -2,6 +2,7 @@
 // for each app (never listing the app to itself), its icons, the CORS headers, 400 with a JSON
 // error for every malformed request, the body cap, one log line per request; and catalogues
 // that do not hold together.
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -115,8 +116,10 @@ TEST_F(Promo, PreflightAndOneLogLinePerRequest) {
     for (int i = 0; i < 1000 && loggedLines() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(linesMutex);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "127.0.0.1 POST /iApp/AdService/getGameAd.php 200 592 appId=com.velorix.game");
-    EXPECT_EQ(lines[2].find('\n'), std::string::npos);
+    // Lines of answers in flight on different threads may come in either order.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "127.0.0.1 POST /iApp/AdService/getGameAd.php 200 592 appId=com.velorix.game"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "127.0.0.1 GET /icons/evil?name 404 24"), lines.end());
 }
 
 TEST(PromoCatalogue, RefusesCataloguesThatDoNotHoldTogether) {
