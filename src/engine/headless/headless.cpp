@@ -54,15 +54,18 @@ void Headless::step() {
     // in this frame's input phase.
     ads_->advance(options_.frameTime);
     world_.step(options_.frameTime);
-    if (options_.realTime) keepPace();
+    if (options_.paceWhileFetching) keepPace();
 }
 
 void Headless::keepPace() {
-    auto now = std::chrono::steady_clock::now();
-    if (frames_++ == 0) epoch_ = now;
-    auto due = epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(frames_ * options_.frameTime));
-    std::this_thread::sleep_until(due);
+    auto* http = world_.find<HttpClient>();
+    if (!http || http->running() == 0) {
+        pacedFrames_ = 0;
+        return;
+    }
+    if (pacedFrames_++ == 0) epoch_ = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(pacedFrames_ * options_.frameTime)));
 }
 
 void Headless::runFrames(int count) {

@@ -29,8 +29,9 @@ struct HeadlessOptions {
     // Another HTTP client in place of the scripted web, a real one for velorix-sim --promo-url
     // say; web() then stays unused.
     std::function<std::unique_ptr<HttpClient>(World&)> httpClient{};
-    // Frames keep pace with the wall clock, for a real client whose answers arrive on it.
-    bool realTime = false;
+    // While HTTP transfers are running, frames keep pace with the wall clock, on which a real
+    // client's answers arrive; the rest of the run goes as fast as ever.
+    bool paceWhileFetching = false;
 };
 
 // Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
@@ -63,8 +64,8 @@ private:
     Prefs* prefs_ = nullptr;
     SimulatedAdNetwork* ads_ = nullptr;
     HeadlessOs* os_ = nullptr;
-    std::chrono::steady_clock::time_point epoch_{};  // realTime: when frame 0 began
-    long frames_ = 0;
+    std::chrono::steady_clock::time_point epoch_{};  // when the paced frames began
+    long pacedFrames_ = 0;
     std::unique_ptr<ScriptedHttpClient> unusedWeb_;  // with options.httpClient: web() is this one
     ScriptedHttpClient* web_ = nullptr;
     HeadlessReachability* reachability_ = nullptr;

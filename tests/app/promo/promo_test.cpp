@@ -110,15 +110,16 @@ TEST_F(Promo, PreflightAndOneLogLinePerRequest) {
     EXPECT_EQ(pre->status, 204);
     EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Methods"), "POST, GET, OPTIONS");
     EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
-    ask("appId=com.velorix.game");
+    std::size_t answerBytes = ask("appId=com.velorix.game")->body.size();
     client.Get("/icons/evil%0Aname");
     // The line is written once the answer has gone out, so it may trail the answer a little.
     for (int i = 0; i < 1000 && loggedLines() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(linesMutex);
     ASSERT_EQ(lines.size(), 3u);
     // Lines of answers in flight on different threads may come in either order.
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "127.0.0.1 POST /iApp/AdService/getGameAd.php 200 592 appId=com.velorix.game"),
-              lines.end());
+    std::string post = "127.0.0.1 POST /iApp/AdService/getGameAd.php 200 " + std::to_string(answerBytes) +
+                       " appId=com.velorix.game";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), post), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "127.0.0.1 GET /icons/evil?name 404 24"), lines.end());
 }
 
