@@ -1,7 +1,3 @@
-// Every test process that builds the game draws these pictures, so they are optimised and
-// inlined even in debug builds, where unoptimised vector maths makes them several times slower.
-#pragma GCC optimize("O2")
-
 #include "game/content/art.h"
 
 #include <algorithm>
