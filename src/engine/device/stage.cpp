@@ -33,7 +33,7 @@ void Stage::steerAdverts(double dt) {
     }
     advertTime_ += dt;
     if (!settings_.selfClosingAdvert || closeAsked_) return;
-    double closeAt = *kind == AdKind::Rewarded ? settings_.videoLength + 0.5 : *settings_.selfClosingAdvert;
+    double closeAt = *kind == AdKind::Rewarded ? settings_.videoLength + kVideoCloseDelay : *settings_.selfClosingAdvert;
     if (advertTime_ >= closeAt) closeAdvert();
 }
 

@@ -14,10 +14,13 @@
 
 namespace vx::device {
 
+constexpr double kVideoCloseDelay = 3.0;
+
 struct StageSettings {
     double videoLength = 5.0;   // the simulated rewarded video
     // Fixed-step test runs close an advert as a player would: an interstitial after this long on
-    // show, a rewarded video half a second after it paid. None: only the player closes them.
+    // show, a rewarded video three seconds after it paid
+    // (kVideoCloseDelay: a player looks for its cross a moment). None: only the player closes them.
     std::optional<double> selfClosingAdvert;
 };
 

@@ -77,6 +77,9 @@ void Autoplay::useMenus() {
     if (menuWait_ < menuDelay) return;
     menuWait_ = 0;
     if (closeAdvert()) return;
+    // A rewarded video covers the screen: nothing under it can be tapped until it closes.
+    auto* ads = world().find<vx::AdNetwork>();
+    if (ads && ads->state(vx::AdKind::Rewarded) == vx::AdState::Showing) return;
     for (const char* name : {"NoThanksButton", "RestartButton", "StartButton"})
         if (vx::Button* button = vx::topmostButtonNamed(world(), name)) {
             button->onClick.invoke();

@@ -6,15 +6,23 @@
 //   screenshot_check --input "INPUT" LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES EXIT.png FRAMES
 //                                           checks a run played with the game's scripted input
 //                                           options INPUT (--click, --key, --swipe, --pad)
+//   screenshot_check --offer-frame          prints the first frame at which the autoplayed run
+//                                           is offered a continue
+//   screenshot_check --video "INPUT" CLICK_FRAME SHOT.png FRAMES
+//                                           checks an autoplayed run whose continue offer took
+//                                           the free video (INPUT clicks it in CLICK_FRAME)
 // The home screen must show the start button in its colour where the layout puts it, and the
 // ball on its lane; the run must show the ball on exactly one of the three lanes, where the
 // camera projects them. The
 // input shots must show the ball on the left lane, then the middle one, then the pause overlay
-// with the play button, then the exit dialog.
+// with the play button, then the exit dialog. After a free continue whose video was closed
+// three seconds after it paid, the ball must be back where it died and the next wave only just
+// on its way: nothing of the run moved under the video.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -32,6 +40,10 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "app/wiring/autoplay_wiring.h"
+#include "engine/device/stage.h"
+#include "game/playfield/moving_objects.h"
+#include "game/playfield/player_manager.h"
+#include "game/playfield/spawner.h"
 
 using namespace vx::game;
 
@@ -140,41 +152,52 @@ void play(vx::World& world, const Scripted& input) {
 }
 
 // The game as the headless backend plays it at the screenshot's size and seed: the same frames
-// as the desktop's fixed-step run, with its scripted input in the same frames, and interstitials
-// closed after two seconds on show, as the desktop closes them.
+// as the desktop's fixed-step run, with its scripted input in the same frames, and adverts
+// paid and closed when the desktop does: interstitials closed after two seconds on show, rewarded
+// videos paid at their end and closed three seconds later.
 struct Layout {
-    Layout(glm::ivec2 size, int frames, bool autoplay, const std::vector<Scripted>& script = {}) {
+    Layout(glm::ivec2 size, int frames, bool autoplay, std::vector<Scripted> script = {}) : script(std::move(script)) {
         auto& screen = game.world().service<vx::Screen>();
         screen.width = size.x;
         screen.height = size.y;
         screen.safeArea = {0, 0, size.x, size.y};
         content::loadGame(game.world());
         if (autoplay) vx::app::addAutoplay(game.world());
+        playFrames(frames);
+    }
+
+    void playFrames(int frames) {
         for (int frame = 0; frame < frames; ++frame) {
-            closeInterstitialInTime();
-            playDueInput(script);
+            closeAdvertInTime();
+            playDueInput();
             game.step();
         }
         game.world().service<vx::UiSystem>().layout();
     }
 
-    void closeInterstitialInTime() {
+    void closeAdvertInTime() {
         double step = game.options().frameTime;
-        if (game.ads().state(vx::AdKind::Interstitial) != vx::AdState::Showing) {
+        bool video = game.ads().state(vx::AdKind::Rewarded) == vx::AdState::Showing;
+        if (!video && game.ads().state(vx::AdKind::Interstitial) != vx::AdState::Showing) {
             advertTime = 0;
             return;
         }
         advertTime += step;
-        if (advertTime >= 2.0 && advertTime - step < 2.0) game.ads().close();
+        // The headless network pays a video only when told to; the desktop's pays at its end.
+        double videoLength = vx::device::StageSettings{}.videoLength;
+        if (video && advertTime >= videoLength && advertTime - step < videoLength) game.ads().reward();
+        double closeAt = video ? videoLength + vx::device::kVideoCloseDelay : 2.0;
+        if (advertTime >= closeAt && advertTime - step < closeAt) game.ads().close();
     }
 
-    void playDueInput(const std::vector<Scripted>& script) {
+    void playDueInput() {
         double now = game.world().unscaledTime();
         for (const Scripted& input : script)
             if (input.at <= now && input.at > now - game.options().frameTime) play(game.world(), input);
     }
 
     vx::Headless game;
+    std::vector<Scripted> script;
     double advertTime = 0;
 };
 
@@ -260,6 +283,26 @@ void expectBallDrawnOnItsLane(const Picture& run, vx::World& world) {
                                 std::to_string(odd) + ")");
 }
 
+// The ball shows where the replay has it, whether or not it rests on a lane: its colour there
+// differs from the track's on a lane far from it.
+void expectBallDrawnWhereItIs(const Picture& shot, vx::World& world) {
+    vx::GameObject* ball = world.findWithTag("Player");
+    vx::Camera* camera = vx::Camera::main(world);
+    expect(ball && camera, "the scene has a ball and a main camera");
+    if (!ball || !camera) return;
+    const vx::Transform& t = ball->transform();
+    glm::mat4 toWorld = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
+    auto seen = [&](float x) {
+        glm::vec3 local{x, t.localPosition.y, t.localPosition.z};
+        glm::vec3 at = camera->worldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+        return median(shot, {at.x - 4, at.y - 4, 8, 8});
+    };
+    float x = t.localPosition.x;
+    Colour onBall = seen(x), track = seen(x < 0 ? 3.0f : -3.0f);
+    expect(distance(onBall, track) > 60, "the ball shows at x " + std::to_string(x) + ": " + text(onBall) +
+                                             " against the track's " + text(track));
+}
+
 // The home screen leaves the ball in view on its lane, under the start button.
 void checkHome(const Picture& home, int frames) {
     expectNotFlat(home, "home screen");
@@ -332,6 +375,73 @@ void checkInput(const std::string& input, char** shots) {
     checkExitDialog(load(shots[6]), std::stoi(shots[7]), script);
 }
 
+int offerFrame() {
+    Layout layout({540, 960}, 0, true);
+    for (int frame = 1; frame < 60 * 60 * 5; ++frame) {
+        layout.game.step();
+        if (layout.game.world().findNamed("ContinueScreen")) return frame;
+    }
+    throw std::runtime_error("the autoplayed run is never offered a continue");
+}
+
+// The world of a replay: the ball's lane position, whether it is alive, the obstacles and the
+// nearest one's z (the spawn z when there are none).
+struct RunView {
+    float ballX = 0, nearestZ = 0, spawnZ = 0;
+    bool alive = false, offered = false, over = false;
+    int obstacles = 0;
+
+    explicit RunView(vx::World& world) {
+        offered = world.findNamed("ContinueScreen");
+        over = world.findNamed("GameOverScreen");
+        if (vx::GameObject* ball = world.findWithTag("Player")) {
+            ballX = ball->transform().localPosition.x;
+            auto* player = ball->get<PlayerManager>();
+            alive = player && player->alive();
+        }
+        Spawner* spawner = Spawner::inst.get();
+        vx::GameObject* point = spawner && !spawner->spawnPositions.empty() ? spawner->spawnPositions[0].get() : nullptr;
+        if (!spawner || !point) throw std::runtime_error("the replay has no spawner with spawn points");
+        nearestZ = spawnZ = point->transform().position().z;
+        for (int i = Spawner::kFixedChildren; i < spawner->transform().childCount(); ++i) {
+            vx::GameObject& o = spawner->transform().child(i)->gameObject();
+            if (!o.get<ObstacleMovement>()) continue;
+            ++obstacles;
+            nearestZ = std::min(nearestZ, o.transform().position().z);
+        }
+    }
+};
+
+// The replay goes frame by frame from the tap on the video button: while the offer stands under
+// the video, the ball stays where it died and no wave comes; the run then resumes with the ball
+// there and a wave that has just set off. The shot, a little later, shows the ball where the
+// replay has it.
+void checkVideoContinue(const std::string& input, int clickFrame, const Picture& shot, int frames) {
+    Layout layout({shot.width, shot.height}, clickFrame, true, parseScript(input));
+    vx::World& world = layout.game.world();
+    RunView died(world);
+    expect(died.offered && !died.alive, "the replay is offered a continue");
+    layout.playFrames(1);  // the tap sweeps the wave that killed the ball
+    int frame = clickFrame + 1, stillFrames = 0;
+    for (; frame < frames && RunView(world).offered; ++frame, layout.playFrames(1)) {
+        RunView run(world);
+        stillFrames += !run.alive && run.obstacles == 0 && run.ballX == died.ballX;
+    }
+    expect(stillFrames == frame - clickFrame - 1 && frame - clickFrame > 60 * 8,
+           "under the video nothing moved for " + std::to_string(frame - clickFrame) + " frames (still in " +
+               std::to_string(stillFrames) + ")");
+    RunView resumed(world);
+    expect(!resumed.over && resumed.alive, "the run goes on after the video");
+    expect(std::abs(resumed.ballX - died.ballX) < 0.5f, "the ball starts where it died (x " +
+                                                            std::to_string(died.ballX) + ", now " +
+                                                            std::to_string(resumed.ballX) + ")");
+    expect(resumed.obstacles == 3 && resumed.spawnZ - resumed.nearestZ < 1.0f,
+           "one wave, just set off from z " + std::to_string(resumed.spawnZ) + " (nearest at " +
+               std::to_string(resumed.nearestZ) + ")");
+    layout.playFrames(frames - frame);
+    expectBallDrawnWhereItIs(shot, world);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,11 +451,19 @@ int main(int argc, char** argv) {
         std::printf("%d\n", restingFrame(std::stoi(argv[2])));
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == "--offer-frame") {
+        vx::log::init();
+        vx::log::setTerminalLevel(spdlog::level::warn);
+        std::printf("%d\n", offerFrame());
+        return 0;
+    }
     bool input = argc == 11 && std::string(argv[1]) == "--input";
-    if (argc != 5 && !input) {
+    bool video = argc == 6 && std::string(argv[1]) == "--video";
+    if (argc != 5 && !input && !video) {
         std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n"
                              "       screenshot_check --input INPUT LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES "
-                             "EXIT.png FRAMES\n");
+                             "EXIT.png FRAMES\n"
+                             "       screenshot_check --video INPUT CLICK_FRAME SHOT.png FRAMES\n");
         return 2;
     }
     try {
@@ -353,6 +471,8 @@ int main(int argc, char** argv) {
         vx::log::setTerminalLevel(spdlog::level::warn);
         if (input) {
             checkInput(argv[2], argv + 3);
+        } else if (video) {
+            checkVideoContinue(argv[2], std::stoi(argv[3]), load(argv[4]), std::stoi(argv[5]));
         } else {
             checkHome(load(argv[1]), std::stoi(argv[2]));
             checkRun(load(argv[3]), std::stoi(argv[4]));

@@ -4,7 +4,9 @@
 # The home screen after 10 s, and a run the game plays by itself for 20 s or a little more, up to
 # a frame at which the ball rests on a side lane. Then a run started by hand at 10 s, once the
 # splash and its interstitial are over, and played with keys and a swipe, and again with a
-# gamepad: one screenshot after each input has taken effect.
+# gamepad: one screenshot after each input has taken effect. Then a run the game plays by itself
+# whose first continue offer takes the free video: watched to its end and closed 3 s later, the
+# run resumes where it was.
 set -eu
 velorix=$1
 check=$2
@@ -41,3 +43,12 @@ played() {
 }
 played "--click StartButton@10 --key left@10.5 --swipe right@11 --key space@11.5 --key escape@12" ""
 played "--click StartButton@10 --pad dpleft@10.5 --pad stick-right@11 --pad start@11.5 --pad b@12" pad-
+
+offer=$("$check" --offer-frame)
+click=$((offer + 12))
+input="--click VideoButton@$(awk "BEGIN { print ($click - 0.5) / 60 }")"
+# Shown the frame after the tap, paid 5 s later and closed 3 s after that; the shot a tenth of a
+# second after the close.
+frames=$((click + 60 * 8 + 8))
+game --data-dir "$out/video-data" --mute --seed 1 --size 540x960 --autoplay $input --frames $frames --screenshot "$out/video.png"
+"$check" --video "$input" $click "$out/video.png" $frames
