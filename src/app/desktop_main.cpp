@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     app.add_option("--fps", options.fps, "Frames a second instead of the display's pace; 0: as fast as it can")
         ->check(CLI::Range(0, 1000));
     auto* frames = app.add_option("--frames", options.frames,
-                                  "Run this many fixed 1/60 s frames as fast as possible, report the speed, exit")
+                                  "Run this many fixed 1/60 s frames as fast as possible (with --fps: at that pace), "
+                                  "report the speed, exit")
                        ->check(CLI::PositiveNumber);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (the only frame drawn)")->needs(frames);
     app.add_option("--until", options.until, "End the frames a quarter second after an object of this name shows")

@@ -269,7 +269,14 @@ public:
             }
             if (drawn) window_.swap();
             if (os_->quitRequested()) running_ = false;
-            if (fixed()) continue;
+            if (fixed()) {
+                // Paced, fixed steps keep up with real time: a run against a real server sees
+                // its answers arrive as a player would.
+                if (options_.fps.value_or(0) > 0)
+                    std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                                   std::chrono::duration<double>(1.0 / *options_.fps)));
+                continue;
+            }
             pace(frameStart);
             if (minute.elapsed() >= 60) {
                 spdlog::debug("frame rate: {}", minute.summary(window_.pixels()));

@@ -48,6 +48,7 @@ struct Options {
     // presses of a gamepad's controls (padKey's names) on a virtual pad plugged in at launch.
     std::vector<Scripted> clicks, keys, swipes, pads;
     std::optional<int> fps;             // frames a second, 0 unpaced; none: paced to the display
+                                        // (with frames: the fixed steps at this real-time pace)
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
     std::string until;                  // with frames: end a quarter second after this object shows
     std::filesystem::path screenshot;   // the last frame, written when set; with frames, the only one drawn

@@ -124,6 +124,8 @@ private:
     void drawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void drawInterface(World& world, Fonts& fonts);
     void drawImage(const Image& image, const Rect& rect, float alpha);
+    // An image turned in the screen's plane (a spinning loader): its own four corners, unsliced.
+    void drawTurnedImage(const Image& image, const RectTransform& rt, float alpha);
     void drawFocusRing(const Rect& button);
     void drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts, long frame);
     void textQuad(const GpuTexture& picture, glm::vec2 bottomLeft, glm::vec4 colour);

@@ -550,7 +550,8 @@ void Renderer::drawInterface(World& world, Fonts& fonts) {
         float alpha = effectiveAlpha(*object);
         if (alpha <= 0.001f) continue;
         Rect rect = rt->rect();
-        if (image && image->enabled()) drawImage(*image, rect, alpha);
+        bool turned = std::abs(object->transform().rotation().w) < 1 - 1e-6f;
+        if (image && image->enabled()) turned ? drawTurnedImage(*image, *rt, alpha) : drawImage(*image, rect, alpha);
         // The world scale of an interface object is its reference units' size in pixels: the
         // root canvas carries the canvas scale, tweens add theirs below it.
         if (text && text->enabled() && !text->text.empty())
@@ -590,6 +591,21 @@ void Renderer::drawImage(const Image& image, const Rect& rect, float alpha) {
     quad(rect, colour, textureOf(image.sprite), state);
 }
 
+void Renderer::drawTurnedImage(const Image& image, const RectTransform& rt, float alpha) {
+    glm::vec4 colour = image.color * glm::vec4(1, 1, 1, alpha);
+    if (colour.a <= 0.001f) return;
+    glm::vec2 size = rt.localSize(), low = -rt.pivot * size, high = (1.0f - rt.pivot) * size;
+    glm::mat4 toScreen = rt.transform().localToWorld();
+    auto corner = [&](float x, float y, glm::vec2 uv) {
+        return Vertex{glm::vec3(toScreen * glm::vec4(x, y, 0, 1)) * glm::vec3(1, 1, 0), uv, colour};
+    };
+    Vertex a = corner(low.x, low.y, {0, 0}), b = corner(high.x, low.y, {1, 0}), c = corner(high.x, high.y, {1, 1}),
+           d = corner(low.x, high.y, {0, 1});
+    Batch state;
+    state.texture = textureOf(image.sprite);
+    push(state, {a, b, c, a, c, d});
+}
+
 // A picture drawn at another shape than its own keeps its corners: it is cut in nine at a third
 // of its smaller side, the corners keep one scale and the edges and middle stretch, so rounded
 // cards and buttons keep round corners at any size.
@@ -610,9 +626,34 @@ void Renderer::slicedQuad(Rect r, glm::vec4 color, GlId texture, glm::ivec2 texe
         }
 }
 
+namespace {
+
+// The text with a line break at each blank where the next word would run past width pixels.
+std::string wrapped(const std::string& text, float width, int pixelSize, bool bold, const Fonts& fonts) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find(' ', start), text.size());
+        std::string word = text.substr(start, end - start);
+        std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && fonts.width(longer, float(pixelSize), bold) > width) {
+            out += line + "\n";
+            line = word;
+        } else {
+            line = longer;
+        }
+        start = end + 1;
+    }
+    return out + line;
+}
+
+}  // namespace
+
 void Renderer::drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts, long frame) {
     int pixelSize = std::max(1, int(std::lround(text.fontSize * scale)));
-    const GpuTexture& picture = fonts.picture(text.text, pixelSize, text.bold, frame);
+    const GpuTexture& picture =
+        fonts.picture(text.wrap ? wrapped(text.text, rect.width, pixelSize, text.bold, fonts) : text.text, pixelSize,
+                      text.bold, frame);
     float x = rect.x;
     if (text.align == Text::Align::Center) x = rect.x + (rect.width - picture.width) / 2;
     if (text.align == Text::Align::Right) x = rect.x + rect.width - picture.width;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/ui/ui.h"
 
@@ -179,9 +180,14 @@ glm::vec2 RectTransform::localSize() const {
 Rect RectTransform::rect() const {
     glm::vec2 size = localSize();
     glm::mat4 toWorld = transform().localToWorld();
-    glm::vec2 a(toWorld * glm::vec4(-pivot * size, 0.0f, 1.0f));
-    glm::vec2 b(toWorld * glm::vec4((1.0f - pivot) * size, 0.0f, 1.0f));
-    glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+    // All four corners: a turned rectangle's bounds are those of its corners, not of two of them.
+    glm::vec2 low = -pivot * size, high = (1.0f - pivot) * size;
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (glm::vec2 c : {low, high, glm::vec2(low.x, high.y), glm::vec2(high.x, low.y)}) {
+        glm::vec2 at(toWorld * glm::vec4(c, 0.0f, 1.0f));
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
+    }
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 

@@ -108,6 +108,7 @@ public:
     Align align = Align::Center;
     bool bold = false;
     bool raycastTarget = true;
+    bool wrap = false;  // breaks lines at blanks to fit the rectangle's width
 
     // The width of the text on one line (the widest line), in reference units.
     float preferredWidth() const;

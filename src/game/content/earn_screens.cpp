@@ -79,11 +79,13 @@ void buildEntry(vx::GameObject& root) {
     auto& icon = kit::element(root, "Icon", vec2(30 + 95, 0), vec2(190), vec2(0, 0.5f)).gameObject();
     decoration(icon, "card", st::cardEdge);  // until the icon arrives
 
-    auto& title = kit::label(root, "Title", "", vec2(250 + 210, 45), vec2(420, 80), st::bodySize, st::text, true);
+    auto& title = kit::label(root, "Title", "", vec2(250 + 225, 78), vec2(450, 70), st::bodySize - 4, st::text, true);
     title.align = vx::Text::Align::Left;
     leftAnchored(title.gameObject());
-    auto& description = kit::label(root, "Description", "", vec2(250 + 210, -40), vec2(420, 70), st::captionSize, st::mutedText);
+    auto& description =
+        kit::label(root, "Description", "", vec2(250 + 225, -30), vec2(450, 140), st::captionSize - 10, st::mutedText);
     description.align = vx::Text::Align::Left;
+    description.wrap = true;
     leftAnchored(description.gameObject());
 
     vec2 face(230, 120);
@@ -99,7 +101,7 @@ void buildShareButton(vx::GameObject& block, std::string name, std::string_view 
     kit::picture(button, "card", st::card);
     button.add<vx::Button>();
     decoration(kit::element(button, "Icon", vec2(30 + 50, 0), vec2(100), vec2(0, 0.5f)).gameObject(), icon, st::accent);
-    auto& text = kit::label(button, "Caption", "", vec2(160 + 220, 0), vec2(440, 100), st::captionSize + 4, st::text, true);
+    auto& text = kit::label(button, "Caption", "", vec2(150 + 270, 0), vec2(540, 100), st::captionSize - 6, st::text, true);
     text.align = vx::Text::Align::Left;
     leftAnchored(text.gameObject());
     vec2 face(230, 110);
@@ -148,17 +150,16 @@ void buildScreen(vx::GameObject& root) {
 
     auto& header = topStretch(root, "Header", kHeaderHeight).gameObject();
     kit::picture(header, "card", st::rgb(0x141A33));  // covers, and shields, the list scrolled under it
-    auto& title = kit::label(header, "Title", "FREE GEMS", vec2(0, -10), vec2(560, 130), st::headingSize, st::text, true);
-    (void)title;
+    kit::label(header, "Title", "FREE GEMS", vec2(20, -10), vec2(480, 130), st::headingSize - 12, st::text, true);
     kit::ButtonLook close{st::danger, "close", "", st::buttonSize, st::white};
     auto& closeButton = kit::button(header, "CloseButton", vec2(-st::margin - 75, -10), vec2(150), close, screen, "DestroyThis");
     closeButton.gameObject().get<vx::RectTransform>()->anchorMin = closeButton.gameObject().get<vx::RectTransform>()->anchorMax = vec2(1, 0.5f);
     kit::ButtonLook privacy{st::secondary, "", "PRIVACY", st::captionSize, st::secondaryText};
-    auto& privacyButton = kit::button(header, "PrivacyButton", vec2(st::margin + 110, -10), vec2(220, 110), privacy, screen, "OpenPrivecyPolicy");
+    auto& privacyButton = kit::button(header, "PrivacyButton", vec2(st::margin + 95, -10), vec2(190, 100), privacy, screen, "OpenPrivecyPolicy");
     privacyButton.gameObject().get<vx::RectTransform>()->anchorMin = privacyButton.gameObject().get<vx::RectTransform>()->anchorMax = vec2(0, 0.5f);
 
     auto& loader = kit::element(root, "Loader", vec2(0, -100), vec2(170)).gameObject();
-    decoration(loader, "dial", st::accent);
+    decoration(loader, "restart", st::accent);
     screen.loaderImage = &loader;
 }
 
