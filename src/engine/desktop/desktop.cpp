@@ -227,7 +227,9 @@ public:
         ads_ = network.get();
         world_.provide<AdNetwork>(std::move(network));
         stage_.emplace(world_, *ads_, fonts_, options.mute, stageSettings());
-        os_ = &world_.provide<Os>(std::make_unique<DesktopOs>());
+        auto os = std::make_unique<DesktopOs>();
+        os_ = os.get();
+        world_.provide<Os>(std::move(os));
         os_->setPersistentDataPath(dataDir_);
         world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
         world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
@@ -254,6 +256,7 @@ public:
         while (running_) {
             auto frameStart = Clock::now();
             handleEvents();
+            os_->reportOpenerAnswers();
             double longest = idle_ ? 2.0 / kIdleFps : longestStep;  // idle frames are long on purpose
             double dt = fixed() ? fixedStep : std::min(longest, seconds(frameStart - last));
             last = frameStart;
@@ -489,7 +492,7 @@ private:
     Gamepads gamepads_;
     std::optional<ScriptedPad> scriptedPad_;
     SimulatedAdNetwork* ads_ = nullptr;
-    Os* os_ = nullptr;
+    DesktopOs* os_ = nullptr;
     double lastStep_ = 0;
     Clock::time_point lastInput_ = Clock::now();
     int displayHz_ = 0;

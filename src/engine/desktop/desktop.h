@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,19 +109,30 @@ private:
     std::vector<int> heldButtons_, heldAxes_;
 };
 
-// The operating system on a desktop: links open in the system's handler; sharing copies the
-// message to the clipboard and says so with the game's toast. An app counts as installed when
+// The operating system on a desktop: links open through the desktop's opener (xdg-open, the link
+// as its one argument), and one that nothing could open is told to the player as feedback on
+// the next frame; sharing copies the message to the clipboard and says so. An app counts as installed when
 // a desktop entry "<id>.desktop" lies in one of the applications folders, and starts through
 // the desktop's launcher program (gtk-launch) with the id as its one argument, never a shell.
 class DesktopOs final : public Os {
 public:
     using Os::Os;
     void share(std::string_view text, std::string_view title) override;
+    // Once a frame, on the main thread: tells the player of the links the opener gave up on.
+    void reportOpenerAnswers();
 
 protected:
     bool launch(std::string_view url) override;
     bool hasApp(std::string_view bundleId) override;
     bool startApp(std::string_view bundleId) override;
+
+private:
+    // The opener answers on threads of its own; the frame reads what they found.
+    struct Unopened {
+        std::mutex mutex;
+        std::vector<std::string> links;
+    };
+    std::shared_ptr<Unopened> unopened_ = std::make_shared<Unopened>();
 };
 
 // Where desktop entries live, most personal first: $XDG_DATA_HOME (~/.local/share), each of

@@ -49,13 +49,38 @@ std::vector<std::filesystem::path> applicationFolders() {
     return roots;
 }
 
+constexpr const char* kNoAppForLink = "No app can open this link";
+
+// The opener answers once it has handed the link on, or found nothing to take it (a mail link
+// without a mail client), which can take a while: it is waited for off the main thread.
 bool DesktopOs::launch(std::string_view url) {
-    // SDL hands the link to the desktop's opener as one argument, never through a shell.
-    if (SDL_OpenURL(std::string(url).c_str()) != 0) {
-        spdlog::error("could not open {}: {}", url, SDL_GetError());
+    std::string program = "xdg-open", link(url);
+    char* argv[] = {program.data(), link.data(), nullptr};
+    pid_t pid = 0;
+    if (int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); error != 0) {
+        spdlog::error("could not open {}: no {} ({})", link, program, std::generic_category().message(error));
+        feedback(kNoAppForLink);
         return false;
     }
+    std::thread([pid, link, unopened = unopened_] {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        std::lock_guard lock(unopened->mutex);
+        unopened->links.push_back(link);
+    }).detach();
     return true;
+}
+
+void DesktopOs::reportOpenerAnswers() {
+    std::vector<std::string> links;
+    {
+        std::lock_guard lock(unopened_->mutex);
+        links.swap(unopened_->links);
+    }
+    for (const auto& link : links) {
+        spdlog::error("could not open {}: the desktop has no app for it", link);
+        feedback(kNoAppForLink);
+    }
 }
 
 void DesktopOs::share(std::string_view text, std::string_view title) {

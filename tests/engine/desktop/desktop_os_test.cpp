@@ -1,8 +1,10 @@
 // The desktop's installed-app check and app start: desktop entries in the XDG applications
-// folders, and the launcher program given the id as its one argument.
+// folders, and the launcher program given the id as its one argument; links through the
+// opener, and the player told when nothing can open one.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,11 @@ protected:
     void entry(const fs::path& folder, const std::string& id) {
         fs::create_directories(folder);
         std::ofstream(folder / (id + ".desktop")) << "[Desktop Entry]\nType=Application\nName=" << id << "\n";
+    }
+    // A program in the test's own bin folder that runs this shell script.
+    void program(const std::string& name, const std::string& script) {
+        std::ofstream(root_ / "bin" / name) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(root_ / "bin" / name, fs::perms::owner_all);
     }
     fs::path root_;
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
@@ -83,6 +90,34 @@ TEST_F(DesktopApps, AMissingLauncherIsAFailedStart) {
     setenv("PATH", (root_ / "bin").c_str(), 1);
     entry(root_ / "local/applications", "com.example.game");
     EXPECT_FALSE(DesktopOs().launchApp("com.example.game"));
+}
+
+// The opener's answer comes later, on the frame after it gave up: one feedback line per link
+// nothing could open, none for a link it opened, and at once when there is no opener at all.
+TEST_F(DesktopApps, ALinkNothingCanOpenIsToldToThePlayer) {
+    fs::path record = root_ / "opened.txt";
+    program("xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n"
+                        "case \"$1\" in mailto:*) exit 3 ;; esac");
+    DesktopOs os;
+    std::vector<std::string> told;
+    os.setFeedbackListener([&](std::string_view message) { told.emplace_back(message); });
+    ASSERT_TRUE(os.openUrl("https://example.com/a b"));
+    ASSERT_TRUE(os.openUrl("mailto:studio@example.com?subject=Hi"));
+    for (int i = 0; i < 300 && told.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        os.reportOpenerAnswers();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    os.reportOpenerAnswers();
+    EXPECT_EQ(told, std::vector<std::string>{"No app can open this link"});
+    std::ifstream in(record);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(in, line);) seen.insert(line);
+    EXPECT_EQ(seen, (std::set<std::string>{"1|https://example.com/a b", "1|mailto:studio@example.com?subject=Hi"}));
+
+    setenv("PATH", (root_ / "empty").c_str(), 1);
+    EXPECT_FALSE(os.openUrl("https://example.com/"));
+    EXPECT_EQ(told.size(), 2u);
 }
 
 }  // namespace
