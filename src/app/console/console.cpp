@@ -150,8 +150,15 @@ Session::Session(HeadlessOptions options) : backend_(std::move(options)) {
 }
 
 void Session::frame() {
-    if (backend_.os().quitRequested()) return;  // the application has ended
+    if (!stopped().empty()) return;
+    if (framesLeft_ > 0) --framesLeft_;
     backend_.step();
+}
+
+std::string Session::stopped() {
+    if (backend_.os().quitRequested()) return "the game has quit";
+    if (framesLeft_ == 0) return "the frame limit is reached";
+    return "";
 }
 
 std::string Args::textAfter(std::size_t n) const { return textAfterWords(rest, n); }

@@ -31,7 +31,8 @@
 // Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed or a
 // warning or error line was logged that no `log expect` of the script declared, 2 a bad
 // command line or an unknown or malformed command. Once the game has quit (its exit dialog),
-// no frame runs any more: frames does nothing, and wait and touch fail.
+// no frame runs any more: frames does nothing, and wait and touch fail (so they do past a
+// frame limit that a host of the console set).
 //
 // Extending it. Each subsystem registers its own commands and dump members in one function
 // of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in
@@ -91,8 +92,12 @@ public:
     Headless& backend() { return backend_; }
     World& world() { return backend_.world(); }
     // Runs one frame; input queued on world().input() before the call lands in it. Once the
-    // application has quit, frames no longer run.
+    // application has quit, or the frame limit is reached, frames no longer run.
     void frame();
+    // Why frames no longer run ("the game has quit"); empty while they do.
+    std::string stopped();
+    // Runs at most this many more frames in all: a bound on a script's time (the fuzz target's).
+    void limitFrames(long count) { framesLeft_ = count; }
     // The state; "log" holds the lines written since the last printed dump.
     Json dump();
     // Prints the dump as one line and starts the next "log" afresh.
@@ -119,6 +124,7 @@ private:
     std::vector<std::string> uncheckedFaults_;
     std::vector<std::string> expectedLog_;
     std::ostream* out_ = nullptr;
+    long framesLeft_ = -1;  // no limit
 };
 
 using CommandFn = std::function<void(Session&, const Args&)>;

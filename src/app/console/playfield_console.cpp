@@ -100,7 +100,7 @@ void touch(Session& s, const Args& args) {
     const std::shared_ptr<bool> touched = copy->add<TouchRecorder>().touched;
     const double end = world.unscaledTime() + kTouchSeconds - 1e-9;
     while (world.unscaledTime() < end) {
-        if (s.backend().os().quitRequested()) throw ExpectationFailed("touch " + tag + ": the game has quit");
+        if (std::string why = s.stopped(); !why.empty()) throw ExpectationFailed("touch " + tag + ": " + why);
         s.frame();
         if (*touched) return;
     }
@@ -216,7 +216,7 @@ AutoplaySummary runAutoplay(Session& session, double seconds) {
     bool wasGoing = false;
     const double end = world.unscaledTime() + seconds - 1e-9;
     const long firstFrame = world.frameCount();
-    while (world.unscaledTime() < end && !session.backend().os().quitRequested()) {
+    while (world.unscaledTime() < end && session.stopped().empty()) {
         session.frame();
         const bool going = runGoing(world);
         if (going && !wasGoing) ++summary.runs;
