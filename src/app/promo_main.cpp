@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/promo/server.h"
+#include "engine/os/os.h"
 
 using namespace vx::app::promo;
 
@@ -23,6 +25,17 @@ Catalogue loadCatalogue(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw CatalogueError("cannot read " + file);
     return Catalogue::parse(std::string{std::istreambuf_iterator<char>(in), {}});
+}
+
+// The icons as the build installs them, so an operator can see and replace them.
+int writeIconFiles(const Icons& icons, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, png] : icons) {
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(png.data(), std::streamsize(png.size()));
+        if (!out.flush()) throw std::runtime_error("cannot write " + (folder / name).string());
+    }
+    return 0;
 }
 
 void say(std::string_view line) {
@@ -43,7 +56,16 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     cli.add_option("--catalogue", catalogueFile, "catalogue JSON file (default: the one built in)");
     cli.add_option("--icons", iconsDir, "folder of the catalogue's icon files (default: drawn by the game's art)");
+    std::string writeIcons;
+    cli.add_option("--write-icons", writeIcons, "draw the catalogue's icons as files into this folder and exit");
     CLI11_PARSE(cli, argc, argv);
+    // Installed, the service reads the catalogue and icons that came with it, which an operator
+    // may edit; without them (or with options naming others) it falls back to the built-in ones.
+    const std::filesystem::path installed = vx::programDataDirectory() / "promo";
+    if (catalogueFile.empty() && std::filesystem::is_regular_file(installed / "catalogue.json"))
+        catalogueFile = (installed / "catalogue.json").string();
+    if (iconsDir.empty() && writeIcons.empty() && std::filesystem::is_directory(installed / "icons"))
+        iconsDir = (installed / "icons").string();
 
     // The signals wait for a thread of their own, which stops the server from outside any handler.
     sigset_t signals;
@@ -56,10 +78,13 @@ int main(int argc, char** argv) {
 
     try {
         Catalogue catalogue = loadCatalogue(catalogueFile);
+        if (!writeIcons.empty()) return writeIconFiles(drawIcons(catalogue), writeIcons);
         Icons icons = iconsDir.empty() ? drawIcons(catalogue) : readIcons(catalogue, iconsDir);
         Server server(std::move(catalogue), std::move(icons), settings, say);
         server.bind();
         say("velorix-promo: listening on " + server.address());
+        say("velorix-promo: catalogue " + (catalogueFile.empty() ? "built in" : catalogueFile) + ", icons " +
+            (iconsDir.empty() ? "drawn" : iconsDir));
         std::atomic<bool> signalled{false};
         std::thread watcher([&] {
             int received = 0;

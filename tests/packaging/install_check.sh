@@ -2,8 +2,9 @@
 # Installs the build into a temporary prefix and checks what a player would get:
 #   install_check.sh CMAKE BUILD_DIR WORK_DIR ICON_SIZE...
 # The menu entry and the store listing pass their validators (each alone, and together with the
-# icons as a software centre reads the tree), the icon is there at every size, and the installed
-# game plays 60 frames without a display, started from outside the source and build trees.
+# icons as a software centre reads the tree), the icon is there at every size, the installed
+# game plays 60 frames without a display, started from outside the source and build trees, and
+# the installed promotion service finds the catalogue and icons installed beside it.
 set -eu
 cmake=$1 build=$2 work=$3
 shift 3
@@ -18,7 +19,7 @@ fail() {
     exit 1
 }
 
-for program in velorix velorix-sim; do
+for program in velorix velorix-sim velorix-promo; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
 desktop-file-validate "$prefix/share/applications/com.velorix.game.desktop"
@@ -40,4 +41,20 @@ args="--data-dir $work/player --mute --frames 60"
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$prefix/bin/velorix" $args ||
     SDL_AUDIODRIVER=dummy xvfb-run -a "$prefix/bin/velorix" $args
 [ -f "$work/player/prefs.sqlite" ] || fail "the installed game kept no progress in its data folder"
+
+# The installed promotion service serves the catalogue and icons installed beside it.
+[ -f "$prefix/share/velorix/promo/catalogue.json" ] || fail "no promotion catalogue in share/velorix"
+[ -n "$(ls "$prefix/share/velorix/promo/icons")" ] || fail "no promotion icons in share/velorix"
+"$prefix/bin/velorix-promo" --port 0 >"$work/promo.log" 2>&1 &
+promo=$!
+found=""
+for _ in $(seq 100); do
+    found=$(sed -n 's/^velorix-promo: catalogue //p' "$work/promo.log")
+    [ -n "$found" ] && break
+    sleep 0.05
+done
+kill "$promo" 2>/dev/null || true
+wait "$promo" || true
+expected="$prefix/share/velorix/promo/catalogue.json, icons $prefix/share/velorix/promo/icons"
+[ "$found" = "$expected" ] || { cat "$work/promo.log"; fail "velorix-promo did not read its installed data"; }
 echo "install_check: the installed tree under $prefix is complete and the game runs"

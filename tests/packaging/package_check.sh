@@ -18,7 +18,8 @@ deb="$work/velorix_${version}_amd64.deb"
 [ -f "$deb" ] || fail "no $deb"
 
 dpkg-deb --contents "$deb" | tee "$work/contents.txt"
-for path in usr/bin/velorix usr/bin/velorix-sim usr/share/applications/com.velorix.game.desktop \
+for path in usr/bin/velorix usr/bin/velorix-sim usr/bin/velorix-promo usr/share/velorix/promo/catalogue.json \
+            usr/share/applications/com.velorix.game.desktop \
             usr/share/metainfo/com.velorix.game.metainfo.xml \
             usr/share/icons/hicolor/512x512/apps/com.velorix.game.png; do
     grep -q " \./$path\$" "$work/contents.txt" || fail "the package lacks /$path"

@@ -35,6 +35,13 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
+std::filesystem::path programDataDirectory() {
+    std::error_code failed;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed) return {};
+    return program.parent_path().parent_path() / "share" / "velorix";
+}
+
 bool isOpenableUrl(std::string_view url) {
     std::size_t colon = url.find(':');
     if (colon == std::string_view::npos || hasControlCharacter(url)) return false;

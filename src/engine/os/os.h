@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ struct AppIdentity {
     std::string productName = "Velorix";
     std::string version{appVersion};
 };
+
+// The folder of the data installed with the programs: share/velorix beside the bin folder of
+// the running program (found from its own path, not the working folder), so an installed copy
+// and the build tree, which stages the same layout, each find theirs. Empty where the system
+// does not say where the program is.
+std::filesystem::path programDataDirectory();
 
 // The link schemes the game opens: web pages, mail, text messages and the chat app.
 bool isOpenableUrl(std::string_view url);
