@@ -1,0 +1,92 @@
+// The earn screen against hostile promotion services on loopback, with the real HTTP client:
+// a 100 MB body, JSON nested 100,000 levels deep, a body dripped a byte a second, and invalid
+// UTF-8. Each ends Empty (a transport error) or Stuck (an unprocessable answer), with nothing
+// stored as the day's answer, and no frame ever waits on the network.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/net/native/curl_http_client.h"
+#include "game/content/settings.h"
+#include "support/loopback_server.h"
+#include "support/test_game.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    const char* name;
+    std::string endState;
+};
+
+TEST(HostileService, EveryAnswerEndsEmptyOrStuckAndNoFrameWaits) {
+    vx::test::LoopbackServer server;
+    auto& r = server.routes();
+    r.Post("/huge/iApp/AdService/getGameAd.php", [](const httplib::Request&, httplib::Response& res) {
+        auto sent = std::make_shared<std::size_t>(0);
+        res.set_chunked_content_provider("application/json", [sent](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, ' ');
+            if (*sent >= 100u * 1024 * 1024) {
+                sink.done();
+                return true;
+            }
+            *sent += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    r.Post("/deep/iApp/AdService/getGameAd.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(100000, '[') + std::string(100000, ']'), "application/json");
+    });
+    r.Post("/drip/iApp/AdService/getGameAd.php", [&server](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&server](size_t, httplib::DataSink& sink) {
+            return sink.write("{", 1) && server.stall(1s);
+        });
+    });
+    r.Post("/utf8/iApp/AdService/getGameAd.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"url\":\"http://127.0.0.1/\",\"list\":[{\"nm\":\"\xff\xfe\xc0\",\"ds\":\"d\",\"ic\":\"a\",\"id\":\"b.c\"}]}",
+                        "application/json");
+    });
+    server.start();
+
+    // One game at a time: the game's instance slots are shared by every game of the process.
+    Clock::duration longestFrame{};
+    for (Case c : {Case{"huge", "Empty"}, Case{"deep", "Stuck"}, Case{"drip", "Empty"}, Case{"utf8", "Stuck"}}) {
+        SCOPED_TRACE(c.name);
+        vx::HeadlessOptions options;
+        options.httpClient = [](vx::World& w) { return std::make_unique<vx::CurlHttpClient>(w); };
+        TestGame game(options);
+        game.expectLog("Load From server");
+        game.expectLog("promotion answer is not JSON");
+        game.reachHome();
+        vx::game::settings::promotionServiceUrl = server.url(std::string("/") + c.name + "/iApp/AdService/getGameAd.php");
+        game.run("net online\nclick EarnButton");
+        vx::game::settings::promotionServiceUrl = std::string(vx::game::settings::defaultPromotionServiceUrl);
+
+        // Frames at the game's rate until the request is over; the game's own limit of 20 s in
+        // all ends the drip.
+        auto& http = *game.world().find<vx::HttpClient>();
+        auto end = Clock::now() + 25s;
+        while ((http.running() > 0 || game.dump()["earn"]["state"] == "Loading") && Clock::now() < end) {
+            auto before = Clock::now();
+            game.session().frame();
+            longestFrame = std::max(longestFrame, Clock::now() - before);
+            std::this_thread::sleep_until(before + 16ms);
+        }
+        auto dump = game.dump();
+        EXPECT_EQ(dump["earn"]["state"], c.endState);
+        EXPECT_EQ(dump["earn"]["entries"].size(), 0u);
+        EXPECT_FALSE(dump["prefs"].contains("OpenDate"));
+        EXPECT_EQ(http.running(), 0);
+    }
+    // A frame that waited on the network would take a second or more (the drip) or the whole
+    // answer's time; a quarter second leaves room for a loaded machine.
+    EXPECT_LT(longestFrame, 250ms);
+    ::testing::Test::RecordProperty("longest_frame_us",
+                                    std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(longestFrame).count()));
+}
+
+}  // namespace
