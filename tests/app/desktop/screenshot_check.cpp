@@ -156,7 +156,7 @@ void play(vx::World& world, const Scripted& input) {
 // paid and closed when the desktop does: interstitials closed after two seconds on show, rewarded
 // videos paid at their end and closed three seconds later.
 struct Layout {
-    Layout(glm::ivec2 size, int frames, bool autoplay, std::vector<Scripted> script = {}) : script(std::move(script)) {
+    Layout(glm::ivec2 size, int frames, bool autoplay, std::vector<Scripted> scripted = {}) : script(std::move(scripted)) {
         auto& screen = game.world().service<vx::Screen>();
         screen.width = size.x;
         screen.height = size.y;
