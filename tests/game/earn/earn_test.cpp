@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/ui.h"
 #include "game/earn/social_share_button.h"
 #include "support/test_game.h"
 
@@ -101,6 +102,39 @@ TEST(EarnScreen, AnIdThatIsNoPackageNameNeverClaimsOverTheGamesOwnKeys) {
         expect os.urls == []
     )");
     EXPECT_EQ(game.backend().prefs().getInt("Gemescount"), 12);
+}
+
+// Sets the text of the reward label of the named button's first state image.
+void printOnRewardLabel(vx::World& world, std::string_view button, std::string text) {
+    vx::GameObject* object = nullptr;
+    for (vx::Component* c : world.allComponents())
+        if (c->gameObject().name == button && !c->gameObject().destroyRequested()) object = &c->gameObject();
+    ASSERT_TRUE(object) << button;
+    object->transform().child(object->transform().childCount() - 1)->child(0)->child(0)->gameObject().get<vx::Text>()->text =
+        std::move(text);
+}
+
+TEST(EarnScreen, ARewardLabelThatIsNoNumberPaysNothingButTheClaimStands) {
+    TestGame game;
+    game.reachHome();
+    game.run(std::string("log expect Load From server\nlog expect is not a number; no gems paid\nnet online\n"
+                         "os install com.example.alpha\nset gems 4\n") +
+             kTwoGames + "\nclick EarnButton\nwait 1.5\npref str SMSShare");
+    printOnRewardLabel(game.world(), "alpha.png", "50 gems");
+    printOnRewardLabel(game.world(), "SMS", "");
+    game.run(R"(
+        app focus
+        expect earn.entries.0.amount == null
+        click alpha.png
+        click SMS
+        expect gems == 4
+        expect earn.share.1.active == false
+        expect prefs.SMSRewardCollectDate == "01/06/2026"
+        wait 0.5
+        expect earn.entries.0.state == "Open"
+    )");
+    EXPECT_EQ(game.backend().prefs().getString("com.example.alpha"), "clamed");
+    EXPECT_FALSE(game.backend().prefs().has("SMSShare"));
 }
 
 TEST(SocialShareButton, EscapesEveryByteButLettersDigitsAndFourMarks) {
