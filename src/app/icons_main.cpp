@@ -4,22 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
+#include "engine/net/png.h"
 #include "game/content/art.h"
 
 namespace {
 
 bool writePng(const vx::Texture& picture, const std::filesystem::path& file) {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgba.data()), picture.width,
-                                           picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32);
-    bool written = surface && IMG_SavePNG(surface, file.string().c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return written;
+    std::string png = vx::encodePng(picture);
+    std::ofstream out(file, std::ios::binary);
+    return !png.empty() && out.write(png.data(), std::streamsize(png.size())) && out.flush();
 }
 
 }  // namespace
@@ -42,8 +38,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder);
         auto icon = vx::game::art::appIcon(int(size));
         if (!writePng(*icon, folder / "com.velorix.game.png")) {
-            std::fprintf(stderr, "velorix-icons: could not write %s: %s\n", (folder / "com.velorix.game.png").c_str(),
-                         IMG_GetError());
+            std::fprintf(stderr, "velorix-icons: could not write %s\n", (folder / "com.velorix.game.png").c_str());
             return 1;
         }
     }
