@@ -11,6 +11,15 @@
 namespace vx {
 namespace {
 
+// WAL keeps a write cheap on a disk. In a browser tab the file lives in memory and is copied
+// whole to the browser's storage, where SQLite's shared-memory index of the WAL cannot follow it,
+// so there the store writes in place behind a rollback journal: the file is whole after each commit.
+#ifdef __EMSCRIPTEN__
+constexpr std::string_view kJournalMode = "delete";
+#else
+constexpr std::string_view kJournalMode = "wal";
+#endif
+
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 
@@ -110,9 +119,10 @@ struct SqlitePrefs::Db {
             }
             if (OpenFailure schema = checkSchema(); schema != OpenFailure::None) return schema;
             std::vector<std::string> mode;
-            if ((rc = query("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
-            if (mode.empty() || mode[0] != "wal") {
-                error = "the journal cannot be switched to WAL";
+            std::string journal = "PRAGMA journal_mode=" + std::string(kJournalMode);
+            if ((rc = query(journal.c_str(), &mode)) != SQLITE_OK) return fail(rc);
+            if (mode.empty() || mode[0] != kJournalMode) {
+                error = "the journal cannot be switched to " + std::string(kJournalMode);
                 return OpenFailure::Unavailable;
             }
             // NORMAL: a commit is in the journal when the call returns, so a killed process loses

@@ -11,6 +11,9 @@
 //   screenshot_check --video "INPUT" CLICK_FRAME SHOT.png FRAMES
 //                                           checks an autoplayed run whose continue offer took
 //                                           the free video (INPUT clicks it in CLICK_FRAME)
+//   screenshot_check --lane "INPUT" SHOT.png FRAMES LANE
+//                                           checks a shot of any backend (the web build's too)
+//                                           shows the ball on LANE (0 to 2) as the replay has it
 // The home screen must show the start button in its colour where the layout puts it, and the
 // ball on its lane; the run must show the ball on exactly one of the three lanes, where the
 // camera projects them. The
@@ -459,17 +462,21 @@ int main(int argc, char** argv) {
     }
     bool input = argc == 11 && std::string(argv[1]) == "--input";
     bool video = argc == 6 && std::string(argv[1]) == "--video";
-    if (argc != 5 && !input && !video) {
+    bool lane = argc == 6 && std::string(argv[1]) == "--lane";
+    if (argc != 5 && !input && !video && !lane) {
         std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n"
                              "       screenshot_check --input INPUT LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES "
                              "EXIT.png FRAMES\n"
-                             "       screenshot_check --video INPUT CLICK_FRAME SHOT.png FRAMES\n");
+                             "       screenshot_check --video INPUT CLICK_FRAME SHOT.png FRAMES\n"
+                             "       screenshot_check --lane INPUT SHOT.png FRAMES LANE\n");
         return 2;
     }
     try {
         vx::log::init();
         vx::log::setTerminalLevel(spdlog::level::warn);
-        if (input) {
+        if (lane) {
+            checkBallOnLane(load(argv[3]), std::stoi(argv[4]), parseScript(argv[2]), std::stoi(argv[5]));
+        } else if (input) {
             checkInput(argv[2], argv + 3);
         } else if (video) {
             checkVideoContinue(argv[2], std::stoi(argv[3]), load(argv[4]), std::stoi(argv[5]));

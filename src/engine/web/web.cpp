@@ -1,0 +1,388 @@
+#include "engine/web/web.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/ads/ads.h"
+#include "engine/core/log.h"
+#include "engine/core/screen.h"
+#include "engine/device/device.h"
+#include "engine/device/stage.h"
+#include "engine/net/background.h"
+
+// ---- the page's side: what html5.h does not cover ----
+
+// The persistent folder: IndexedDB behind /persist, read in before the game starts.
+EM_JS(void, vx_mount_storage, (), {
+    FS.mkdir('/persist');
+    FS.mount(IDBFS, {}, '/persist');
+    FS.syncfs(true, function(err) {
+        if (err) console.warn('velorix: stored data could not be read', err);
+        _vx_web_storage_ready();
+    });
+});
+
+// Copies the persistent folder to IndexedDB; a copy asked for while one runs follows it.
+EM_JS(void, vx_persist_storage, (), {
+    if (Module.vxSyncing) {
+        Module.vxSyncAgain = true;
+        return;
+    }
+    Module.vxSyncing = true;
+    FS.syncfs(false, function(err) {
+        Module.vxSyncing = false;
+        if (err) console.warn('velorix: data could not be stored', err);
+        else Module.vxStoredAt = performance.now();
+        if (Module.vxSyncAgain) {
+            Module.vxSyncAgain = false;
+            _vx_web_persist();
+        }
+    });
+});
+
+// The safe area's insets in CSS pixels (top, right, bottom, left), from a probe element that the
+// page pads by env(safe-area-inset-*).
+EM_JS(void, vx_safe_insets, (float* out), {
+    var probe = document.getElementById('safe-area');
+    var style = probe ? getComputedStyle(probe) : null;
+    var sides = ['paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft'];
+    for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = style ? (parseFloat(style[sides[i]]) || 0) : 0;
+});
+
+// The phone's back gesture walks back in the tab's history: an entry of our own stands in front,
+// and stepping off it is the back key (the entry is put back at once).
+EM_JS(void, vx_catch_back, (), {
+    history.pushState({velorix: true}, "");
+    addEventListener('popstate', function() {
+        history.pushState({velorix: true}, "");
+        _vx_web_back();
+    });
+});
+
+// Leaving the game: back past our history entry to the page before, or to a fresh start.
+EM_JS(void, vx_leave, (), {
+    history.go(-2);
+    setTimeout(function() { location.reload(); }, 500);
+});
+
+// Keeps the screen on (or lets it go); the browser drops the lock by itself when the page hides.
+EM_JS(void, vx_wake_lock, (int on), {
+    if (!('wakeLock' in navigator)) return;
+    var lock = Module.vxWakeLock;
+    if (on && !lock && !(Module.vxWakeLockRetry > performance.now())) {
+        Module.vxWakeLock = 'asking';
+        navigator.wakeLock.request('screen').then(function(l) {
+            Module.vxWakeLock = l;
+            l.addEventListener('release', function() { if (Module.vxWakeLock === l) Module.vxWakeLock = null; });
+        }).catch(function() {
+            Module.vxWakeLock = null;
+            Module.vxWakeLockRetry = performance.now() + 5000;
+        });
+    } else if (!on && lock && lock !== 'asking') {
+        Module.vxWakeLock = null;
+        lock.release();
+    }
+});
+
+EM_JS(void, vx_first_frame_drawn, (), {
+    Module.vxFirstFrame = performance.now();
+    var status = document.getElementById('status');
+    if (status) status.remove();
+});
+
+EM_JS(void, vx_show_failure, (const char* message), {
+    var status = document.getElementById('status');
+    if (status) status.textContent = UTF8ToString(message);
+});
+
+EM_JS(void, vx_open_url, (const char* url), {
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+});
+
+// The system share sheet where the browser has one; 0 where it has none.
+EM_JS(int, vx_share_sheet, (const char* text, const char* title), {
+    if (!navigator.share) return 0;
+    navigator.share({title: UTF8ToString(title), text: UTF8ToString(text)}).catch(function() {});
+    return 1;
+});
+
+EM_JS(void, vx_copy_text, (const char* text), {
+    var t = UTF8ToString(text);
+    if (navigator.clipboard) navigator.clipboard.writeText(t).catch(function(e) { console.warn('velorix: no clipboard', e); });
+});
+
+namespace vx::web {
+namespace {
+
+constexpr double longestStep = 0.1;  // a stall (a background tab) is not played as one huge step
+constexpr double persistDelay = 0.25;
+constexpr double videoLength = 5.0;
+constexpr const char* prefsFile = "/persist/prefs.sqlite";
+
+class Session;
+std::unique_ptr<Session> session;
+Options pending;  // until the stored data is in
+
+double seconds() { return emscripten_get_now() / 1000.0; }
+
+// The canvas's WebGL2 context, with a depth buffer for the scene.
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE makeContext(const std::string& canvas) {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.antialias = EM_FALSE;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
+        throw std::runtime_error("This browser cannot draw the game: it has no WebGL2.");
+    return context;
+}
+
+std::optional<Key> keyNamed(const char* key) {
+    std::string_view k(key);
+    if (k == "ArrowLeft") return Key::Left;
+    if (k == "ArrowRight") return Key::Right;
+    if (k == " ") return Key::Space;
+    if (k == "Escape" || k == "GoBack" || k == "BrowserBack") return Key::Back;
+    if (k == "a" || k == "A") return Key::A;
+    return std::nullopt;
+}
+
+class Session {
+public:
+    explicit Session(Options options)
+        : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(options_.seed),
+          fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {
+        auto prefs = std::make_unique<BrowserPrefs>(prefsFile);
+        prefs_ = prefs.get();
+        world_.provide<Prefs>(std::move(prefs));
+        SimulatedAdSettings ads;
+        ads.videoLength = videoLength;
+        auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
+        ads_ = network.get();
+        world_.provide<AdNetwork>(std::move(network));
+        device::StageSettings stage;
+        stage.videoLength = videoLength;
+        stage_.emplace(world_, *ads_, fonts_, false, stage);
+        // Without threads, files and decoding run in the frame (they are small).
+        world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
+        os_ = &world_.provide<Os>(std::make_unique<WebOs>());
+        world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
+        updateScreen();
+        listen();
+        options_.loadGame(world_);
+        last_ = seconds();
+    }
+
+    void frame() {
+        double now = seconds();
+        double dt = std::clamp(now - last_, 0.0, longestStep);
+        last_ = now;
+        updateScreen();
+        stage_->frame(dt, pixels_);
+        if (!drawn_) vx_first_frame_drawn();
+        drawn_ = true;
+        prefs_->persistWhenDue(now);
+        vx_wake_lock(!hidden_ && options_.runPlaying && options_.runPlaying(world_));
+        if (os_->quitRequested()) leave();
+    }
+
+    void back() { stage_->key(Key::Back); }
+
+private:
+    // The canvas fills the page; it gets a backing store of the screen's real pixels.
+    void updateScreen() {
+        double cssWidth = 0, cssHeight = 0;
+        emscripten_get_element_css_size(options_.canvas.c_str(), &cssWidth, &cssHeight);
+        double ratio = emscripten_get_device_pixel_ratio();
+        glm::ivec2 pixels = glm::max(glm::ivec2(int(cssWidth * ratio + 0.5), int(cssHeight * ratio + 0.5)), glm::ivec2(1));
+        if (pixels != pixels_) emscripten_set_canvas_element_size(options_.canvas.c_str(), pixels.x, pixels.y);
+        pixels_ = pixels;
+        cssScale_ = cssWidth > 0 ? float(pixels.x / cssWidth) : 1.0f;
+        float insets[4];  // top, right, bottom, left
+        vx_safe_insets(insets);
+        auto& screen = world_.service<Screen>();
+        screen.width = pixels.x;
+        screen.height = pixels.y;
+        float left = insets[3] * cssScale_, bottom = insets[2] * cssScale_;
+        screen.safeArea = {left, bottom, std::max(0.0f, pixels.x - left - insets[1] * cssScale_),
+                           std::max(0.0f, pixels.y - bottom - insets[0] * cssScale_)};
+    }
+
+    glm::vec2 toPixels(double cssX, double cssY) const {
+        return {float(cssX) * cssScale_, pixels_.y - float(cssY) * cssScale_};
+    }
+
+    void listen() {
+        const char* canvas = options_.canvas.c_str();
+        emscripten_set_touchstart_callback(canvas, this, true, &Session::onTouch);
+        emscripten_set_touchmove_callback(canvas, this, true, &Session::onTouch);
+        emscripten_set_touchend_callback(canvas, this, true, &Session::onTouch);
+        emscripten_set_touchcancel_callback(canvas, this, true, &Session::onTouch);
+        emscripten_set_mousedown_callback(canvas, this, true, &Session::onMouse);
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &Session::onMouse);
+        emscripten_set_mousemove_callback(canvas, this, true, &Session::onMouse);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &Session::onKey);
+        emscripten_set_visibilitychange_callback(this, true, &Session::onVisibility);
+        vx_catch_back();
+    }
+
+    // Every finger is its own pointer; the browser makes no mouse events of them (handled here).
+    static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void* self) {
+        auto& s = *static_cast<Session*>(self);
+        PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PointerEvent::Kind::Press
+                                  : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Kind::Move
+                                                                       : PointerEvent::Kind::Release;
+        for (int i = 0; i < event->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = event->touches[i];
+            if (t.isChanged) s.stage_->pointer(kind, s.toPixels(t.targetX, t.targetY), int(t.identifier) + 1);
+        }
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self) {
+        auto& s = *static_cast<Session*>(self);
+        if (event->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) s.mouseDown_ = true;
+        else if (!s.mouseDown_) return EM_FALSE;  // a release or move without a press of ours
+        if (type == EMSCRIPTEN_EVENT_MOUSEUP) s.mouseDown_ = false;
+        PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? PointerEvent::Kind::Press
+                                  : type == EMSCRIPTEN_EVENT_MOUSEUP ? PointerEvent::Kind::Release
+                                                                     : PointerEvent::Kind::Move;
+        s.stage_->pointer(kind, s.toPixels(event->targetX, event->targetY), 0);
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* event, void* self) {
+        auto key = keyNamed(event->key);
+        if (!key) return EM_FALSE;  // the browser keeps its own keys
+        if (!event->repeat) static_cast<Session*>(self)->stage_->key(*key);
+        return EM_TRUE;
+    }
+
+    // A hidden page is a phone app sent to the background: the run pauses, and what was
+    // written is stored now, since the tab may never come back.
+    static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+        auto& s = *static_cast<Session*>(self);
+        s.hidden_ = event->hidden;
+        if (s.hidden_) s.prefs_->persistNow();
+        s.world_.sendApplicationFocus(!s.hidden_);
+        s.world_.sendApplicationPause(s.hidden_);
+        return EM_FALSE;
+    }
+
+    void leave() {
+        world_.sendApplicationQuit();
+        prefs_->persistNow();
+        emscripten_cancel_main_loop();
+        vx_leave();
+    }
+
+    Options options_;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
+    World world_;
+    device::Fonts fonts_;
+    std::optional<device::Stage> stage_;  // made once the world has its ad network
+    BrowserPrefs* prefs_ = nullptr;
+    SimulatedAdNetwork* ads_ = nullptr;
+    Os* os_ = nullptr;
+    glm::ivec2 pixels_{0};
+    float cssScale_ = 1;
+    double last_ = 0;
+    bool drawn_ = false;
+    bool hidden_ = false;
+    bool mouseDown_ = false;
+};
+
+void frame() { session->frame(); }
+
+}  // namespace
+
+void start(Options options) {
+    log::init();
+    pending = std::move(options);
+    vx_mount_storage();
+}
+
+// ---- preferences ----
+
+void BrowserPrefs::written() {
+    if (!unsaved_) writtenAt_ = -1;
+    unsaved_ = true;
+}
+
+void BrowserPrefs::setInt(std::string_view key, int value) {
+    store_.setInt(key, value);
+    written();
+}
+
+void BrowserPrefs::setString(std::string_view key, std::string value) {
+    store_.setString(key, std::move(value));
+    written();
+}
+
+void BrowserPrefs::remove(std::string_view key) {
+    store_.remove(key);
+    written();
+}
+
+void BrowserPrefs::persistWhenDue(double now) {
+    if (!unsaved_) return;
+    if (writtenAt_ < 0) writtenAt_ = now;
+    if (now - writtenAt_ >= persistDelay) persistNow();
+}
+
+void BrowserPrefs::persistNow() {
+    if (!unsaved_) return;
+    unsaved_ = false;
+    vx_persist_storage();
+}
+
+// ---- the system ----
+
+bool WebOs::launch(std::string_view url) {
+    vx_open_url(std::string(url).c_str());
+    return true;
+}
+
+void WebOs::share(std::string_view text, std::string_view title) {
+    if (vx_share_sheet(std::string(text).c_str(), std::string(title).c_str())) return;
+    vx_copy_text(std::string(text).c_str());
+    spdlog::info("share '{}': message copied to the clipboard", title);
+    feedback("Copied to the clipboard");
+}
+
+bool WebOs::hasApp(std::string_view) { return false; }
+
+bool WebOs::startApp(std::string_view) { return false; }
+
+}  // namespace vx::web
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vx_web_storage_ready() {
+    using namespace vx::web;
+    try {
+        session = std::make_unique<Session>(std::move(pending));
+    } catch (const std::exception& e) {
+        spdlog::critical("{}", e.what());
+        vx_show_failure(e.what());
+        return;
+    }
+    emscripten_set_main_loop(frame, 0, false);
+}
+
+EMSCRIPTEN_KEEPALIVE void vx_web_persist() { vx_persist_storage(); }
+
+EMSCRIPTEN_KEEPALIVE void vx_web_back() {
+    if (vx::web::session) vx::web::session->back();
+}
+}
