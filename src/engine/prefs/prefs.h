@@ -20,8 +20,15 @@ using PrefValue = std::variant<int, std::string>;
 
 // A key holds one value of one type: writing an integer over a string key replaces it.
 // Reading a key of the other type gives the default, as a missing key does.
+// What became of the saved data when the store opened, for the game to tell the player.
+struct StoreHealth {
+    bool saving = true;             // false: nothing written this launch will be kept
+    std::filesystem::path keptCopy;  // unreadable saved data was moved here; empty when none was
+};
+
 class Prefs : public Service {
 public:
+    virtual StoreHealth health() const { return {}; }
     virtual bool has(std::string_view key) = 0;
     virtual int getInt(std::string_view key, int def = 0) = 0;
     virtual std::string getString(std::string_view key, std::string def = "") = 0;
@@ -67,6 +74,7 @@ public:
     void remove(std::string_view key) override;
     std::vector<std::pair<std::string, PrefValue>> all() override;
 
+    StoreHealth health() const override { return {persistent_, movedAside_}; }
     const std::filesystem::path& path() const { return path_; }
     // Where a corrupt file was moved at open; empty when none was.
     const std::filesystem::path& movedAside() const { return movedAside_; }

@@ -2,7 +2,9 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/flow/game_manager.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
+#include "game/flow/tostscript.h"
 
 namespace vx::game {
 
@@ -31,6 +33,18 @@ void SplashScreenManager::onEnable() {
 void SplashScreenManager::onDisable() {
     invoke("Loadrewardvideo", 4);
     invoke("LoadBanner", 10);
+    tellAboutSavedData();
+}
+
+// Told once the splash is gone, where the player can read it.
+void SplashScreenManager::tellAboutSavedData() {
+    auto* prefs = world().find<vx::Prefs>();
+    if (!prefs) return;
+    vx::StoreHealth health = prefs->health();
+    if (!health.saving)
+        showToast("This time your progress\nwill not be kept");
+    else if (!health.keptCopy.empty())
+        showToast("Saved progress could not\nbe read: a copy was kept");
 }
 
 void SplashScreenManager::LoadInterstitial() {

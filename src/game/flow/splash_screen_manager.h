@@ -1,7 +1,8 @@
 // The splash: shown once per launch when the ad manager activates it. It asks for the first
 // interstitial and brings up the home screen at 1 s, fades from 6 s and hides itself at 7 s
 // (sooner when its interstitial closes); once hidden it asks for the rewarded video and the
-// banner. Every step is scheduled, in scaled time.
+// banner, and tells the player, with a toast, when the saved progress could not be read or
+// will not be kept. Every step is scheduled, in scaled time.
 #pragma once
 
 #include "engine/core/scene.h"
@@ -28,6 +29,8 @@ protected:
     void onDisable() override;
 
 private:
+    void tellAboutSavedData();
+
     float temp = 1;
 };
 

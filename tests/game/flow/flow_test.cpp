@@ -2,9 +2,12 @@
 // counter's frame, the safe area, the dial hand, the fades, the skin and the store across launches.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <glm/gtc/quaternion.hpp>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "game/ads/ads_manager.h"
 #include "game/flow/countdowntimer.h"
@@ -220,6 +223,35 @@ TEST(Relaunch, BalanceHighScoreAndSkinSurviveAndTheFirstLaunchSetUpRunsOnce) {
         expect texts.Canvas/MainCanvas/GemCounter/GemCount == "52"
     )");
     EXPECT_EQ(ballTexture(), GameManager::inst.get()->texturelist.at(2));
+}
+
+// Saved data the store could not read, or a store that cannot save: a toast says so once the
+// splash is gone, and the game plays on either way.
+TEST(Relaunch, TheSplashEndsWithAWordOnSavedDataThatWasLostOrWillNotBeKept) {
+    const auto corrupt = freshStore();
+    std::ofstream(corrupt) << "not a store at all, just some words where the progress was";
+    const auto blocked = corrupt.parent_path() / "a-file";
+    std::ofstream(blocked) << "a file where the data folder should be";
+    struct Case {
+        std::filesystem::path store;
+        const char* log;
+        const char* toast;
+    } cases[] = {
+        {corrupt, "is not a readable store", "Saved progress could not\nbe read: a copy was kept"},
+        {blocked / "prefs.sqlite", "keeps its preferences in memory only", "This time your progress\nwill not be kept"},
+    };
+    for (const Case& c : cases) {
+        TestGame game(onStore(c.store));
+        game.expectLog(c.log);
+        game.run("ads interstitial fill off\nwait 6.9");
+        game.run("expect toast == null");
+        game.run("wait 0.2\nexpect toast == " + nlohmann::json(c.toast).dump());
+        game.run("set gems 45\nclick StartButton\nexpect screens.gamepanel == true\nexpect gems == 45");
+    }
+    bool keptCopy = false;
+    for (const auto& entry : std::filesystem::directory_iterator(corrupt.parent_path()))
+        keptCopy |= entry.path().filename().string().starts_with("prefs.sqlite.corrupt-");
+    EXPECT_TRUE(keptCopy) << "the unreadable file is kept beside the fresh store";
 }
 
 TEST(Skin, ASelectedBallThatIsNoSkinShowsSkinZero) {
