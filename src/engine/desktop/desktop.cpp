@@ -1,6 +1,7 @@
 #include "engine/desktop/desktop.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -37,21 +38,38 @@ constexpr const char* boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bo
 
 using device::Fonts;
 
-std::filesystem::path dataDirectory(const Options& options) {
-    if (!options.dataDir.empty()) {
-        std::filesystem::create_directories(options.dataDir);
-        return options.dataDir;
+// The system's per-user folder for the game; SDL makes it, and where it cannot, the path it
+// would have made ($XDG_DATA_HOME, else ~/.local/share) is returned all the same.
+std::filesystem::path systemDataFolder() {
+    if (char* pref = SDL_GetPrefPath("Velorix", "Velorix")) {
+        std::filesystem::path dir(pref);
+        SDL_free(pref);
+        return dir;
     }
-    char* pref = SDL_GetPrefPath("Velorix", "Velorix");
-    if (!pref) throw std::runtime_error(std::string("no folder for the player's data: ") + SDL_GetError());
-    std::filesystem::path dir(pref);
-    SDL_free(pref);
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path root = data && *data ? data : std::filesystem::path(home ? home : "") / ".local/share";
+    return root / "Velorix" / "Velorix";
+}
+
+// Made when missing. A folder that cannot be made or written is used all the same: the game
+// then plays without saving.
+std::filesystem::path dataDirectory(const Options& options) {
+    std::filesystem::path dir = options.dataDir.empty() ? systemDataFolder() : options.dataDir;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
     return dir;
 }
 
-void logToFile(const std::filesystem::path& dir) {
-    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((dir / "velorix.log").string(), 1 << 20, 3);
-    spdlog::default_logger()->sinks().push_back(std::move(file));
+// False when the folder takes no log file: the log then goes to standard error alone.
+bool logToFile(const std::filesystem::path& dir) {
+    try {
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((dir / "velorix.log").string(), 1 << 20, 3);
+        spdlog::default_logger()->sinks().push_back(std::move(file));
+        return true;
+    } catch (const spdlog::spdlog_ex&) {
+        return false;
+    }
 }
 
 std::optional<glm::ivec2> savedWindowSize(const std::filesystem::path& file) {
@@ -508,7 +526,10 @@ int run(const Options& options) {
     log::init();
     SdlLibrary sdl;
     std::filesystem::path dataDir = dataDirectory(options);
-    logToFile(dataDir);
+    if (!logToFile(dataDir))
+        spdlog::warn("The data folder {} cannot be written: the game plays, but progress will not be kept this time. "
+                     "The log goes to standard error only.",
+                     dataDir.string());
     Session session(options, dataDir);
     return session.run();
 }

@@ -23,6 +23,12 @@ game() {
         SDL_AUDIODRIVER=dummy xvfb-run -a "$velorix" "$@"
 }
 
+# A data folder that cannot be written (a file stands in its way): the game plays without
+# saving, says so once, and logs to standard error alone.
+echo "not a folder" > "$out/blocked"
+game --data-dir "$out/blocked/data" --mute --seed 1 --size 540x960 --frames 60 2> "$out/blocked.txt"
+grep -q "progress will not be kept this time" "$out/blocked.txt"
+
 home_frames=600
 run_frames=$("$check" --resting-frame 1200)
 game --data-dir "$out/home-data" --mute --seed 1 --size 540x960 --frames $home_frames --screenshot "$out/home.png"
