@@ -40,7 +40,9 @@ TEST(Console, AMissingPathFailsTheExpectation) {
 TEST(Console, UnknownOrMalformedCommandsStopTheScriptWithStatusTwo) {
     for (const char* bad : {"fly away", "frames many", "frames -1", "expect frame ~ 1", "expect frame == {oops",
                             "key escape", "ads popup fill on", "set score", "call GameManager",
-                            "call GameManager.NoSuchOperation", "expect texts matches \"(\""}) {
+                            "call GameManager.NoSuchOperation", "expect texts matches \"(\"",
+                            "clock set 2027-02-29 10:00:00", "clock set tomorrow", "os install", "net maybe",
+                            "web answer 999 {}", "web answer ok {}", "web delay -1", "web icons maybe"}) {
         Outcome o = runScript(std::string("frames 1\n") + bad + "\nexpect frame == 99\n");
         EXPECT_EQ(o.status, 2) << bad;
         EXPECT_NE(o.err.find(std::string("line 2: ")), std::string::npos) << bad << ": " << o.err;
