@@ -7,8 +7,8 @@ bool MemoryPrefs::has(std::string_view key) { return values_.find(key) != values
 int MemoryPrefs::getInt(std::string_view key, int def) {
     auto it = values_.find(key);
     if (it == values_.end()) return def;
-    const int* value = std::get_if<int>(&it->second);
-    return value ? *value : def;
+    if (const int* value = std::get_if<int>(&it->second)) return *value;
+    return storedInt(key, std::get<std::string>(it->second)).value_or(def);
 }
 
 std::string MemoryPrefs::getString(std::string_view key, std::string def) {

@@ -3,9 +3,12 @@
 // so a process killed at any moment keeps every value whose write had returned.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,18 +17,23 @@
 
 #include "engine/core/scene.h"
 
+struct sqlite3_stmt;
+
 namespace vx {
 
 using PrefValue = std::variant<int, std::string>;
 
-// A key holds one value of one type: writing an integer over a string key replaces it.
-// Reading a key of the other type gives the default, as a missing key does.
 // What became of the saved data when the store opened, for the game to tell the player.
 struct StoreHealth {
     bool saving = true;             // false: nothing written this launch will be kept
     std::filesystem::path keptCopy;  // unreadable saved data was moved here; empty when none was
 };
 
+// A key holds one value of one type: writing an integer over a string key replaces it.
+// getInt reads a whole number in any form a store may hold it: an integer, a real that is
+// exactly one (500.0), or its decimal text ("500"). A number outside the int range is refused
+// with an error line and the default is used, never a truncation; any other value gives the
+// default, as a missing key does. getString reads text only.
 class Prefs : public Service {
 public:
     virtual StoreHealth health() const { return {}; }
@@ -38,6 +46,11 @@ public:
     // Every key with its value, sorted by key (byte order).
     virtual std::vector<std::pair<std::string, PrefValue>> all() = 0;
 };
+
+// The int that a stored number or text stands for, by the rule above; key names it in the log.
+std::optional<int> storedInt(std::string_view key, std::int64_t value);
+std::optional<int> storedInt(std::string_view key, double value);
+std::optional<int> storedInt(std::string_view key, std::string_view text);
 
 // Lives and dies with the process: tests and the console without a file.
 class MemoryPrefs final : public Prefs {
@@ -57,8 +70,11 @@ private:
 // The game's store: one SQLite file in WAL mode, each write its own committed transaction.
 // A file that is not a readable store (garbage, truncated, another schema) is renamed to
 // "<name>.corrupt-<timestamp>" with an error log line and a fresh store starts in its place.
-// When the file cannot be used at all (no permission, locked), the values live in memory for
-// this run, again with an error line: the game keeps running either way.
+// A file that can be read but not written (read-only, locked by another process for longer
+// than a tenth of a second, a table without its key, a full disk at a write) is copied into
+// memory, at the open or at the first write that fails, and this launch goes on there, with
+// one error line: the values it held are kept, and nothing is written to it any more. When
+// the file cannot even be read, the store starts empty in memory, again with an error line.
 class SqlitePrefs final : public Prefs {
 public:
     explicit SqlitePrefs(std::filesystem::path path);
@@ -78,11 +94,15 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Where a corrupt file was moved at open; empty when none was.
     const std::filesystem::path& movedAside() const { return movedAside_; }
-    // False when the file could not be used and the values only live in memory.
+    // False when the file could not be written and the values only live in memory.
     bool persistent() const { return persistent_; }
 
 private:
     struct Db;
+    void keepInMemory(std::string why);
+    // Runs the write that bound gives on the current database, moving to memory when the file
+    // refuses it.
+    void write(std::string_view key, const std::function<sqlite3_stmt*(Db&)>& bound);
     std::filesystem::path path_;
     std::filesystem::path movedAside_;
     bool persistent_ = false;

@@ -1,4 +1,8 @@
+#include <cctype>
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <system_error>
@@ -71,11 +75,41 @@ std::string utcStamp() {
     return text;
 }
 
-std::optional<PrefValue> columnValue(sqlite3_stmt* stmt, int column) {
+// A value as the file holds it: another program (or an older game) may have stored a number
+// as a real or a text, or one too large for an int.
+using Stored = std::variant<std::int64_t, double, std::string>;
+
+std::optional<Stored> columnValue(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return sqlite3_column_int(stmt, column);
+    case SQLITE_INTEGER: return sqlite3_column_int64(stmt, column);
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
     case SQLITE_TEXT: return columnText(stmt, column);
     default: return std::nullopt;
+    }
+}
+
+// The URI of a file for ATTACH, with a query such as "mode=ro": bytes that could end the path
+// or start the query are escaped, as is every byte outside the plain ones.
+std::string fileUri(const std::filesystem::path& path, std::string_view query) {
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || std::strchr("-._~/", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri + "?" + std::string(query);
+}
+
+// Codes of a file that refuses to be written now, though it may still be read.
+bool refusesWrites(int code) {
+    switch (code & 0xff) {
+    case SQLITE_READONLY: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_FULL:
+    case SQLITE_IOERR: case SQLITE_CANTOPEN: case SQLITE_PERM: return true;
+    default: return false;
     }
 }
 
@@ -106,9 +140,12 @@ struct SqlitePrefs::Db {
     }
 
     OpenFailure open(const std::string& path, bool inMemory) {
-        int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (inMemory ? SQLITE_OPEN_URI : 0);
+        int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
-        sqlite3_busy_timeout(handle, 2000);
+        // Short: a lock held longer (another program, a stuck process) sends the store to memory
+        // rather than stalling the start or a frame.
+        sqlite3_busy_timeout(handle, 100);
         if (!inMemory) {
             // Looked at before anything is written, so a file moved aside stays as it was found.
             std::vector<std::string> check;
@@ -161,18 +198,31 @@ struct SqlitePrefs::Db {
         return OpenFailure::None;
     }
 
-    // Runs a prepared write; it is its own transaction, committed when this returns.
-    void write(sqlite3_stmt* stmt, std::string_view key) {
-        if (int rc = sqlite3_step(stmt); rc != SQLITE_DONE)
-            spdlog::error("Preferences: writing \"{}\" failed: {}", key, sqlite3_errmsg(handle));
-        sqlite3_reset(stmt);
+    // Copies every row of the file into this (in-memory) store; false when it cannot be read.
+    // Read-only first; then as an unchanging file, which takes no lock at all, for a file that
+    // another process keeps locked.
+    bool copyFrom(const std::filesystem::path& path) {
+        for (const char* mode : {"mode=ro", "immutable=1"}) {
+            sqlite3_stmt* attach = nullptr;
+            sqlite3_prepare_v2(handle, "ATTACH DATABASE ?1 AS disk", -1, &attach, nullptr);
+            bindText(attach, 1, fileUri(path, mode));
+            int rc = sqlite3_step(attach);
+            sqlite3_finalize(attach);
+            if (rc != SQLITE_DONE) continue;
+            rc = query("INSERT OR REPLACE INTO main.prefs(key, value) SELECT key, value FROM disk.prefs "
+                       "WHERE key IS NOT NULL AND value IS NOT NULL");
+            if (rc != SQLITE_OK) error = sqlite3_errmsg(handle);
+            query("DETACH DATABASE disk");
+            if (rc == SQLITE_OK) return true;
+        }
+        return false;
     }
 
-    // The value under key; none when there is none or it is neither an integer nor a text.
-    std::optional<PrefValue> read(std::string_view key) {
+    // The value under key; none when there is none or it is neither a number nor a text.
+    std::optional<Stored> read(std::string_view key) {
         sqlite3_stmt* stmt = get.fresh();
         bindText(stmt, 1, key);
-        std::optional<PrefValue> value;
+        std::optional<Stored> value;
         if (int rc = sqlite3_step(stmt); rc == SQLITE_ROW)
             value = columnValue(stmt, 0);
         else if (rc != SQLITE_DONE)
@@ -219,55 +269,90 @@ SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
         }
     }
     persistent_ = failure == OpenFailure::None;
-    if (!persistent_) {
-        spdlog::error("Preferences: cannot use {} ({}); this run keeps its preferences in memory only",
-                      path_.string(), db_->error);
-        db_ = std::make_unique<Db>();
-        db_->open(":memory:", true);
-    }
+    if (!persistent_) keepInMemory(db_->error);
 }
 
 SqlitePrefs::~SqlitePrefs() = default;
 
+void SqlitePrefs::keepInMemory(std::string why) {
+    persistent_ = false;
+    db_.reset();  // its locks, if any, go with it
+    db_ = std::make_unique<Db>();
+    db_->open(":memory:", true);
+    if (db_->copyFrom(path_))
+        spdlog::error("Preferences: {} can be read but not written ({}); this run keeps its preferences in memory only",
+                      path_.string(), why);
+    else
+        spdlog::error("Preferences: cannot use {} ({}); this run keeps its preferences in memory only",
+                      path_.string(), why);
+}
+
+void SqlitePrefs::write(std::string_view key, const std::function<sqlite3_stmt*(Db&)>& bound) {
+    sqlite3_stmt* stmt = bound(*db_);
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE) return;
+    if (persistent_ && refusesWrites(rc)) {
+        keepInMemory(std::string("writing \"") + std::string(key) + "\": " + sqlite3_errstr(rc));
+        return write(key, bound);
+    }
+    spdlog::error("Preferences: writing \"{}\" failed: {}", key, sqlite3_errmsg(db_->handle));
+}
+
 bool SqlitePrefs::has(std::string_view key) { return db_->read(key).has_value(); }
 
 int SqlitePrefs::getInt(std::string_view key, int def) {
-    std::optional<PrefValue> value = db_->read(key);
-    const int* number = value ? std::get_if<int>(&*value) : nullptr;
-    return number ? *number : def;
+    std::optional<Stored> value = db_->read(key);
+    if (!value) return def;
+    return std::visit([&](const auto& v) { return storedInt(key, v); }, *value).value_or(def);
 }
 
 std::string SqlitePrefs::getString(std::string_view key, std::string def) {
-    std::optional<PrefValue> value = db_->read(key);
+    std::optional<Stored> value = db_->read(key);
     std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
     return text ? std::move(*text) : def;
 }
 
 void SqlitePrefs::setInt(std::string_view key, int value) {
-    sqlite3_stmt* stmt = db_->set.fresh();
-    bindText(stmt, 1, key);
-    sqlite3_bind_int(stmt, 2, value);
-    db_->write(stmt, key);
+    write(key, [&](Db& db) {
+        sqlite3_stmt* stmt = db.set.fresh();
+        bindText(stmt, 1, key);
+        sqlite3_bind_int(stmt, 2, value);
+        return stmt;
+    });
 }
 
 void SqlitePrefs::setString(std::string_view key, std::string value) {
-    sqlite3_stmt* stmt = db_->set.fresh();
-    bindText(stmt, 1, key);
-    bindText(stmt, 2, value);
-    db_->write(stmt, key);
+    write(key, [&](Db& db) {
+        sqlite3_stmt* stmt = db.set.fresh();
+        bindText(stmt, 1, key);
+        bindText(stmt, 2, value);
+        return stmt;
+    });
 }
 
 void SqlitePrefs::remove(std::string_view key) {
-    sqlite3_stmt* stmt = db_->erase.fresh();
-    bindText(stmt, 1, key);
-    db_->write(stmt, key);
+    write(key, [&](Db& db) {
+        sqlite3_stmt* stmt = db.erase.fresh();
+        bindText(stmt, 1, key);
+        return stmt;
+    });
 }
 
 std::vector<std::pair<std::string, PrefValue>> SqlitePrefs::all() {
     std::vector<std::pair<std::string, PrefValue>> result;
     sqlite3_stmt* stmt = db_->list.fresh();
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        if (std::optional<PrefValue> value = columnValue(stmt, 1)) result.emplace_back(columnText(stmt, 0), *value);
+    // Integers that fit as numbers; anything else as the text of what the file holds (500.0,
+    // 4294968530), so a dump shows it as it is.
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::optional<Stored> value = columnValue(stmt, 1);
+        if (!value) continue;
+        const std::int64_t* number = std::get_if<std::int64_t>(&*value);
+        if (number && *number >= INT_MIN && *number <= INT_MAX)
+            result.emplace_back(columnText(stmt, 0), static_cast<int>(*number));
+        else
+            result.emplace_back(columnText(stmt, 0), columnText(stmt, 1));
+    }
     sqlite3_reset(stmt);
     return result;
 }

@@ -1,6 +1,7 @@
 // The preference store: the rules both stores share, and what the SQLite file must survive
 // (reopening, a killed writer, a damaged file, hostile text).
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +82,10 @@ TEST_P(EveryStore, MissingKeysReadAsTheDefaults) {
 }
 
 TEST_P(EveryStore, AKeyHoldsOneValueOfOneType) {
-    store->setString("Gemescount", "12");
+    store->setString("Gemescount", "12 gems");
     EXPECT_EQ(store->getInt("Gemescount", -1), -1) << "a text is not read as a number";
+    store->setString("Gemescount", "12");
+    EXPECT_EQ(store->getInt("Gemescount", -1), 12) << "unless it is the decimal text of one";
     store->setInt("Gemescount", 40);
     EXPECT_EQ(store->getInt("Gemescount"), 40);
     EXPECT_EQ(store->getString("Gemescount", "none"), "none") << "the number replaced the text";
@@ -257,6 +260,134 @@ TEST(SqlitePrefs, AnUnusablePathKeepsValuesInMemoryForTheRun) {
     EXPECT_TRUE(fs::is_directory(dir / "prefs.db"));
     store.setInt("Gemescount", 9);
     EXPECT_EQ(store.getInt("Gemescount"), 9);
+}
+
+// ---- files the game did not write as it writes them ----
+
+constexpr const char* kTable = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+
+// A store file written straight through SQLite (rollback journal), as another program might.
+void writeRows(const fs::path& file, const char* schema, const char* rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, rows, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+TEST(SqlitePrefs, AWholeNumberReadsInEveryFormAndIsNeverTruncated) {
+    fs::path file = scratch() / "prefs.db";
+    writeRows(file, kTable,
+              "INSERT INTO prefs VALUES('Real', 500.0), ('Text', '500'), ('Negative', '-7'), ('Large', 4294968530),"
+              "('LargeText', '99999999999'), ('Half', 1.5), ('Words', 'five hundred')");
+    struct Case {
+        const char* key;
+        int reads;
+        const char* logged;  // "" for no line
+    };
+    const Case cases[] = {
+        {"Real", 500, ""},
+        {"Text", 500, ""},
+        {"Negative", -7, ""},
+        {"Large", -1, "\"Large\" holds 4294968530, outside the range of a whole number; the default is used"},
+        {"LargeText", -1, "\"LargeText\" holds 99999999999, outside the range of a whole number"},
+        {"Half", -1, "\"Half\" holds 1.5, which is not a whole number in range"},
+        {"Words", -1, ""},
+    };
+    log::init();
+    SqlitePrefs store(file);
+    ASSERT_TRUE(store.persistent());
+    for (const Case& c : cases) {
+        log::takeRecorded();
+        EXPECT_EQ(store.getInt(c.key, -1), c.reads) << c.key;
+        std::vector<std::string> lines = log::takeRecorded();
+        if (*c.logged) {
+            ASSERT_EQ(lines.size(), 1u) << c.key;
+            EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.key << ": " << lines[0];
+        }
+    }
+    EXPECT_EQ(ask(file, "SELECT value FROM prefs WHERE key = 'Large'"), "4294968530") << "reading changed nothing";
+}
+
+// A store opened on a file it cannot write: what it must show; the faults found, "" for none.
+std::string faultsOfAStoreKeptInMemory(const fs::path& file, int held) {
+    log::init();
+    log::takeRecorded();
+    SqlitePrefs store(file);
+    std::string faults;
+    if (store.persistent()) faults += "it says it is persistent; ";
+    if (int gems = store.getInt("Gemescount"); gems != held) faults += "it reads " + std::to_string(gems) + " gems; ";
+    if (!loggedContaining("can be read but not written")) faults += "no log line says so; ";
+    store.setInt("Gemescount", held + 1);
+    if (store.getInt("Gemescount") != held + 1) faults += "a write is not kept for the run; ";
+    return faults;
+}
+
+TEST(SqlitePrefs, AStoreThatCannotBeWrittenIsReadAndKeptInMemory) {
+    {
+        SCOPED_TRACE("a read-only file in a read-only folder");
+        fs::path dir = scratch(), file = dir / "prefs.db";
+        SqlitePrefs(file).setInt("Gemescount", 66);
+        const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(file, readOnly);
+        fs::permissions(dir, readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+        // Permissions do not stop root, so the store is opened as nobody when the tests run as root.
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            std::string faults = faultsOfAStoreKeptInMemory(file, 66);
+            std::fprintf(stderr, "%s\n", faults.c_str());
+            _exit(faults.empty() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the faults printed above";
+    }
+    {
+        SCOPED_TRACE("a file another process keeps locked");
+        fs::path file = scratch() / "prefs.db";
+        writeRows(file, kTable, "INSERT INTO prefs VALUES('Gemescount', 88)");
+        sqlite3* holder = nullptr;
+        sqlite3_open(file.c_str(), &holder);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; INSERT INTO prefs VALUES('HighScore', 9)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(faultsOfAStoreKeptInMemory(file, 88), "");
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        EXPECT_EQ(ask(file, "SELECT value FROM prefs WHERE key = 'Gemescount'"), "88") << "the file is as it was";
+    }
+    {
+        SCOPED_TRACE("a table without its key, where a write cannot replace a value");
+        fs::path file = scratch() / "prefs.db";
+        writeRows(file, "CREATE TABLE prefs(key, value)", "INSERT INTO prefs VALUES('Gemescount', 500)");
+        EXPECT_EQ(faultsOfAStoreKeptInMemory(file, 500), "");
+        EXPECT_EQ(ask(file, "SELECT value FROM prefs WHERE key = 'Gemescount'"), "500");
+    }
+}
+
+TEST(SqlitePrefs, AWriteTheFileRefusesMovesTheRunToMemoryWithEveryValue) {
+    fs::path file = scratch() / "prefs.db";
+    SqlitePrefs store(file);
+    store.setInt("Gemescount", 70);
+    store.setString("SelectedBall", "3");
+    sqlite3* holder = nullptr;
+    sqlite3_open(file.c_str(), &holder);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    log::init();
+    log::takeRecorded();
+    store.setInt("Gemescount", 71);
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(loggedContaining("can be read but not written (writing \"Gemescount\""));
+    EXPECT_EQ(store.getInt("Gemescount"), 71);
+    EXPECT_EQ(store.getString("SelectedBall"), "3");
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    store.setInt("HighScore", 5);
+    EXPECT_EQ(ask(file, "SELECT count(*) FROM prefs WHERE key = 'HighScore'"), "0") << "nothing more reaches the file";
 }
 
 }  // namespace
