@@ -97,7 +97,7 @@ struct LayoutPass {
         for (int i = 0; i < parent.childCount(); ++i) {
             Transform& child = *parent.child(i);
             if (!child.gameObject().activeSelf()) continue;
-            const UiSystem::Element& element = ui.elementOf(child.gameObject());
+            const UiSystem::Element element = ui.elementOf(child.gameObject());
             if (!element.rect) continue;
             if (element.stack && element.stack->enabled()) fitStack(ui, child, *element.stack, *element.rect);
             height += element.rect->sizeDelta.y + (placed++ > 0 ? stack.spacing : 0);
@@ -116,7 +116,7 @@ struct LayoutPass {
     static void scrollContent(UiSystem& ui, ScrollRect& scroll, const ParentFrame& frame) {
         RectTransform* content = scroll.content.get();
         if (!content) return;
-        const UiSystem::Element& element = ui.elementOf(content->gameObject());
+        const UiSystem::Element element = ui.elementOf(content->gameObject());
         if (element.stack && element.stack->enabled()) fitStack(ui, content->transform(), *element.stack, *content);
         float range = std::max(0.0f, content->sizeDelta.y - frame.size.y);
         scroll.offset = std::clamp(scroll.offset, 0.0f, range);
@@ -126,7 +126,8 @@ struct LayoutPass {
 
     // An object without a RectTransform hands its own parent's size on, with a centred pivot.
     static void layoutChildren(UiSystem& ui, Transform& parent, const ParentFrame& frame) {
-        const UiSystem::Element& own = ui.elementOf(parent.gameObject());
+        // Copies: looking up the children below may grow the table the lookups point into.
+        const UiSystem::Element own = ui.elementOf(parent.gameObject());
         const GridLayoutGroup* grid = own.grid;
         if (grid && !grid->enabled()) grid = nullptr;
         const VerticalLayoutGroup* stack = own.stack && own.stack->enabled() && own.rect ? own.stack : nullptr;
