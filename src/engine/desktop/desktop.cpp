@@ -1,5 +1,6 @@
 #include "engine/desktop/desktop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -320,9 +321,15 @@ private:
         return settings;
     }
 
+    // A remembered size (or the default) that the display cannot hold is shrunk to fit it,
+    // keeping its shape: a window saved on a larger display never opens past the screen.
     glm::ivec2 windowSize() const {
         if (options_.size) return *options_.size;
-        return savedWindowSize(dataDir_ / "window.txt").value_or(defaultSize);
+        glm::ivec2 size = savedWindowSize(dataDir_ / "window.txt").value_or(defaultSize);
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return size;
+        float fit = std::min({1.0f, float(usable.w) / float(size.x), float(usable.h) / float(size.y)});
+        return glm::ivec2(glm::vec2(size) * fit);
     }
 
     void updateScreen() {

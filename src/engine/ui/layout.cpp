@@ -161,7 +161,7 @@ struct LayoutPass {
 
 float Canvas::scaleFactor() const {
     glm::vec2 ratio = screenSize(world()) / referenceResolution;
-    return std::sqrt(ratio.x * ratio.y);
+    return std::min(ratio.x, ratio.y);
 }
 
 void Canvas::awake() {

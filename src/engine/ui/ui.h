@@ -30,8 +30,9 @@ struct Rect {
 };
 
 // The root of a tree of interface objects. Layouts are authored for a 1080 x 1920 screen; the
-// canvas scales them by the geometric mean of the width and height ratios (a "match 0.5" blend),
-// so 540 x 960 gives 0.5 and a wider or taller screen is scaled between its two ratios.
+// canvas scales them by the smaller of the width and height ratios, so the whole reference
+// rectangle fits any screen: 540 x 960 gives 0.5, and a landscape window scales by its height
+// and widens the canvas, whose stretched and edge-anchored elements follow the window.
 // Layout puts a root canvas's transform at the screen centre with the scale as its local scale,
 // so local units below it are reference units and a scaled element's rect and hit area shrink.
 // A canvas under another canvas is laid out as an ordinary element; its sortingOrder still

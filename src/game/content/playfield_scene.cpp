@@ -280,6 +280,7 @@ void buildBackdrop(vx::World& world) {
         sprite.sortingOrder = order;
         return vx::Handle<vx::SpriteRenderer>(&sprite);
     };
+    object.add<CoverTheView>().size = vec2(160, 284);
     auto& handler = object.add<GameBGHandler>();
     handler.bgBack = layer("BackdropBack", -2, 1);
     handler.bgFront = layer("BackdropFront", -1, 0);

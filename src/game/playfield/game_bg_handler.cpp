@@ -1,7 +1,12 @@
 #include "game/playfield/game_bg_handler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/screen.h"
 
 #include <glm/glm.hpp>
 
@@ -117,6 +122,20 @@ void Background::Rotate() {
     t.rotate(t.rotation() * glm::vec3(1, 0, 0) * speed1 * dt);
     t.rotate(t.up() * speed2 * dt);
     t.rotate(t.forward() * speed3 * dt);
+}
+
+void CoverTheView::update() {
+    const vx::Camera* camera = vx::Camera::main(world());
+    const vx::Screen& screen = world().service<vx::Screen>();
+    if (!camera || screen.height <= 0) return;
+    // The backdrop hangs above the camera's line of sight, so its lower edge must reach further
+    // than half the view below its centre: this margin keeps the lower corners covered.
+    constexpr float margin = 1.8f;
+    float distance = glm::length(transform().position() - camera->transform().position());
+    float viewHeight = 2 * distance * std::tan(glm::radians(camera->fieldOfView) / 2) * margin;
+    float viewWidth = viewHeight * static_cast<float>(screen.width) / static_cast<float>(screen.height);
+    float scale = std::max({1.0f, viewWidth / size.x, viewHeight / size.y});
+    transform().localScale = glm::vec3(scale, scale, 1);
 }
 
 }  // namespace vx::game

@@ -1,7 +1,8 @@
 // The backdrop: two picture layers that cross-fade to the next picture at each colour mode
 // change while the shared track and obstacle colour glides to the next path colour, and the
-// tumbling object behind the track. Fades and glides are scheduled steps, so they stop at
-// time scale 0; the tumble uses the frame time and stops too.
+// tumbling object behind the track, and the fit that keeps the backdrop covering the view
+// whatever the window's shape. Fades and glides are scheduled steps, so they stop at time
+// scale 0; the tumble uses the frame time and stops too.
 #pragma once
 
 #include <memory>
@@ -56,6 +57,18 @@ public:
 
 protected:
     void start() override;
+    void update() override;
+};
+
+// Scales its object, never below its authored size, so that its layers (size in local units
+// across x and y) cover the main camera's view at their distance: a landscape window sees
+// much more width than the portrait one the backdrop was drawn for.
+class CoverTheView final : public vx::Component {
+    VX_COMPONENT(CoverTheView)
+public:
+    glm::vec2 size{1, 1};
+
+protected:
     void update() override;
 };
 

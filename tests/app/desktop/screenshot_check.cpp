@@ -6,6 +6,7 @@
 //   screenshot_check --input "INPUT" LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES EXIT.png FRAMES
 //                                           checks a run played with the game's scripted input
 //                                           options INPUT (--click, --key, --swipe, --pad)
+//   screenshot_check --shape HOME.png FRAMES checks the home screen in a window of any shape
 //   screenshot_check --offer-frame          prints the first frame at which the autoplayed run
 //                                           is offered a continue
 //   screenshot_check --video "INPUT" CLICK_FRAME SHOT.png FRAMES
@@ -328,6 +329,37 @@ void checkHome(const Picture& home, int frames) {
     expect(over.empty(), "nothing of the home screen is drawn over the ball:" + (over.empty() ? std::string(" none") : over));
 }
 
+// Any window shape: the home screen as at phone size, every drawn element of the interface
+// inside the window, and the backdrop behind the whole of it (no edge above the track shows the
+// clear colour).
+void checkShape(const Picture& shot, int frames) {
+    std::printf("     %d x %d\n", shot.width, shot.height);
+    checkHome(shot, frames);
+    Layout layout({shot.width, shot.height}, frames, false);
+    vx::World& world = layout.game.world();
+    std::string outside;
+    for (vx::GameObject* object : world.service<vx::UiSystem>().drawOrder()) {
+        auto* rect = object->get<vx::RectTransform>();
+        auto* image = object->get<vx::Image>();
+        auto* label = object->get<vx::Text>();
+        if (!rect || !((image && image->color.a > 0) || (label && !label->text.empty()))) continue;
+        vx::Rect r = rect->rect();
+        if (r.x < -0.5f || r.y < -0.5f || r.x + r.width > shot.width + 0.5f || r.y + r.height > shot.height + 0.5f)
+            outside += " " + object->name;
+    }
+    expect(outside.empty(), "the whole interface is inside the window:" + (outside.empty() ? std::string(" yes") : outside));
+    vx::Camera* camera = vx::Camera::main(world);
+    if (!camera) return;
+    Colour clear = colourOf(camera->backgroundColor);
+    float w = float(shot.width), h = float(shot.height);
+    // Low down the track fills the view, in much the clear colour; the backdrop is above it.
+    for (glm::vec2 at : {glm::vec2(2, h / 2), glm::vec2(w - 12, h / 2), glm::vec2(2, h - 12), glm::vec2(w - 12, h - 12)}) {
+        Colour seen = median(shot, {at.x, at.y, 10, 10});
+        expect(distance(seen, clear) > 10, "the backdrop reaches the edge at (" + std::to_string(int(at.x)) + ", " +
+                                               std::to_string(int(at.y)) + "): " + text(seen));
+    }
+}
+
 void checkRun(const Picture& run, int frames) {
     expectNotFlat(run, "run");
     Layout layout({run.width, run.height}, frames, true);
@@ -463,12 +495,14 @@ int main(int argc, char** argv) {
     bool input = argc == 11 && std::string(argv[1]) == "--input";
     bool video = argc == 6 && std::string(argv[1]) == "--video";
     bool lane = argc == 6 && std::string(argv[1]) == "--lane";
-    if (argc != 5 && !input && !video && !lane) {
+    bool shape = argc == 4 && std::string(argv[1]) == "--shape";
+    if (argc != 5 && !input && !video && !lane && !shape) {
         std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n"
                              "       screenshot_check --input INPUT LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES "
                              "EXIT.png FRAMES\n"
                              "       screenshot_check --video INPUT CLICK_FRAME SHOT.png FRAMES\n"
-                             "       screenshot_check --lane INPUT SHOT.png FRAMES LANE\n");
+                             "       screenshot_check --lane INPUT SHOT.png FRAMES LANE\n"
+                             "       screenshot_check --shape HOME.png FRAMES\n");
         return 2;
     }
     try {
@@ -478,6 +512,8 @@ int main(int argc, char** argv) {
             checkBallOnLane(load(argv[3]), std::stoi(argv[4]), parseScript(argv[2]), std::stoi(argv[5]));
         } else if (input) {
             checkInput(argv[2], argv + 3);
+        } else if (shape) {
+            checkShape(load(argv[2]), std::stoi(argv[3]));
         } else if (video) {
             checkVideoContinue(argv[2], std::stoi(argv[3]), load(argv[4]), std::stoi(argv[5]));
         } else {

@@ -35,6 +35,25 @@ game --data-dir "$out/home-data" --mute --seed 1 --size 540x960 --frames $home_f
 game --data-dir "$out/run-data" --mute --seed 1 --size 540x960 --autoplay --frames $run_frames --screenshot "$out/run.png"
 "$check" "$out/home.png" $home_frames "$out/run.png" $run_frames
 
+# Landscape, a taller phone and a narrow tall window: the whole interface, the backdrop behind it.
+for size in 1280x720 720x1280 400x900; do
+    game --data-dir "$out/$size-data" --mute --seed 1 --size $size --frames $home_frames --screenshot "$out/home-$size.png"
+    "$check" --shape "$out/home-$size.png" $home_frames
+done
+# A remembered size larger than the display opens shrunk to fit it, in its shape.
+mkdir -p "$out/huge-data"
+echo "8000 6000" > "$out/huge-data/window.txt"
+game --data-dir "$out/huge-data" --mute --seed 1 --frames 2 --screenshot "$out/huge.png"
+# The PNG header holds the width and height as big-endian 32-bit numbers at byte 16.
+set -- $(od -An -tu1 -j16 -N8 "$out/huge.png")
+width=$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 )) height=$(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))
+if [ $width -ge 8000 ] || [ $height -ge 6000 ] || [ $(( width * 6000 - height * 8000 )) -gt 8000 ] ||
+   [ $(( height * 8000 - width * 6000 )) -gt 8000 ]; then
+    echo "FAIL a remembered 8000 x 6000 opens at $width x $height"
+    exit 1
+fi
+echo "ok   a remembered 8000 x 6000 opens at $width x $height"
+
 # The same run twice: with keys and a swipe, then with a gamepad plugged in as SDL's virtual
 # joystick (the D-pad, the stick, Start and B).
 played() {

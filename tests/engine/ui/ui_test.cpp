@@ -105,7 +105,10 @@ TEST_F(UiTest, CanvasScalesReferenceLayoutToTheScreen) {
     const Case cases[] = {
         {1080, 1920, 1.0f, {490, 910, 100, 100}},
         {540, 960, 0.5f, {245, 455, 50, 50}},
-        {1080, 1080, 0.75f, {502.5f, 502.5f, 75, 75}},  // between the width (1) and height (0.5625) ratios
+        {1080, 1080, 0.5625f, {511.875f, 511.875f, 56.25f, 56.25f}},  // the smaller, height ratio: all of it fits
+        {1280, 720, 0.375f, {621.25f, 341.25f, 37.5f, 37.5f}},        // landscape: the height
+        {400, 900, 400 / 1080.0f, {200 - 50 * 400 / 1080.0f, 450 - 50 * 400 / 1080.0f, 100 * 400 / 1080.0f,
+                                   100 * 400 / 1080.0f}},  // taller than 9:16: the width
     };
     RectTransform& box = element("box", canvas);
     RectTransform& full = element("full", canvas, {0, 0});
