@@ -31,3 +31,5 @@ add_library(SQLite::SQLite3 ALIAS web_sqlite)
 # they go away in a later release is no news.
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
+# The link step optimises the whole program (wasm-opt, the loader minified): half the download.
+add_link_options($<$<CONFIG:Release>:-O3>)

@@ -4,6 +4,23 @@
 set(VX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(VX_FONT_DIR /usr/share/fonts/truetype/dejavu)
 
+# The fonts cut down to the letters a player may meet (Latin, punctuation, arrows and symbols):
+# a fifth of the download of the whole DejaVu files. stb_truetype reads the result as it is.
+find_program(PYFTSUBSET pyftsubset REQUIRED)
+set(web_fonts ${CMAKE_BINARY_DIR}/fonts)
+set(font_files "")
+foreach(face DejaVuSans DejaVuSans-Bold)
+  add_custom_command(
+    OUTPUT ${web_fonts}/${face}.ttf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${web_fonts}
+    COMMAND ${PYFTSUBSET} ${VX_FONT_DIR}/${face}.ttf --output-file=${web_fonts}/${face}.ttf --no-hinting
+            --layout-features=kern --unicodes=U+0020-007E,U+00A0-017F,U+2000-206F,U+20AC,U+2190-21FF,U+2200-22FF,U+25A0-25FF,U+2600-27BF
+    DEPENDS ${VX_FONT_DIR}/${face}.ttf
+    COMMENT "Font ${face} for the web")
+  list(APPEND font_files ${web_fonts}/${face}.ttf)
+endforeach()
+add_custom_target(web-fonts DEPENDS ${font_files})
+
 vx_module(vx_device ROOT backends DIRS engine/device DEPS vx_engine web_headers)
 vx_module(vx_web ROOT backends DIRS engine/web DEPS vx_device)
 add_executable(velorix-web app/web_main.cpp)
@@ -13,8 +30,9 @@ set_target_properties(velorix-web PROPERTIES OUTPUT_NAME velorix RUNTIME_OUTPUT_
 target_link_options(velorix-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=ccall
-  "SHELL:--preload-file ${VX_FONT_DIR}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
-  "SHELL:--preload-file ${VX_FONT_DIR}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
+  "SHELL:--preload-file ${web_fonts}@/fonts")
+add_dependencies(velorix-web web-fonts)
+set_property(TARGET velorix-web APPEND PROPERTY LINK_DEPENDS ${font_files})
 
 # The icons, drawn under node at build time.
 set_target_properties(velorix-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
