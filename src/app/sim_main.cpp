@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
 #ifdef VX_REAL_NETWORK
     cli.add_option("--promo-url", promoUrl,
                    "ask this promotion service (http://HOST:PORT, or its full endpoint) over the real network; "
-                   "frames keep pace with the wall clock while it answers");
+                   "each frame then waits for its answers to arrive");
 #endif
     cli.add_option("SCRIPT", script, "command script (default: standard input)");
     bool autoplay = false;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 #ifdef VX_REAL_NETWORK
         options.httpClient = [](vx::World& world) { return std::make_unique<vx::CurlHttpClient>(world); };
 #endif
-        options.paceWhileFetching = true;
+        options.awaitTransfers = true;
     }
 
     if (autoplay) {

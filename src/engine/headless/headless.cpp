@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -52,20 +53,19 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
 void Headless::step() {
     // The network's clock moves first, so what falls due in this frame reaches its handlers
     // in this frame's input phase.
+    if (options_.awaitTransfers) awaitTransfers();
     ads_->advance(options_.frameTime);
     world_.step(options_.frameTime);
-    if (options_.paceWhileFetching) keepPace();
 }
 
-void Headless::keepPace() {
+void Headless::awaitTransfers() {
     auto* http = world_.find<HttpClient>();
-    if (!http || http->running() == 0) {
-        pacedFrames_ = 0;
-        return;
-    }
-    if (pacedFrames_++ == 0) epoch_ = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(pacedFrames_ * options_.frameTime)));
+    if (!http) return;
+    // Past the longest time limit a transfer may have, something is wrong with the client: the
+    // frame goes on rather than hang the run.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (http->running() > 0 && !http->finishedInBackground() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void Headless::runFrames(int count) {

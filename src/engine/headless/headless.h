@@ -4,7 +4,6 @@
 // the whole run. Main thread only.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,9 +28,10 @@ struct HeadlessOptions {
     // Another HTTP client in place of the scripted web, a real one for velorix-sim --promo-url
     // say; web() then stays unused.
     std::function<std::unique_ptr<HttpClient>(World&)> httpClient{};
-    // While HTTP transfers are running, frames keep pace with the wall clock, on which a real
-    // client's answers arrive; the rest of the run goes as fast as ever.
-    bool paceWhileFetching = false;
+    // While HTTP transfers are running, each frame first waits (on the wall clock) until one of
+    // them has finished, so a real client's answers take no game time and a script's waits mean
+    // the same on any machine. The transfers' own time limits bound each wait.
+    bool awaitTransfers = false;
 };
 
 // Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
@@ -57,15 +57,13 @@ public:
     void runSeconds(double seconds);
 
 private:
-    void keepPace();
+    void awaitTransfers();
 
     HeadlessOptions options_;
     World world_;
     Prefs* prefs_ = nullptr;
     SimulatedAdNetwork* ads_ = nullptr;
     HeadlessOs* os_ = nullptr;
-    std::chrono::steady_clock::time_point epoch_{};  // when the paced frames began
-    long pacedFrames_ = 0;
     std::unique_ptr<ScriptedHttpClient> unusedWeb_;  // with options.httpClient: web() is this one
     ScriptedHttpClient* web_ = nullptr;
     HeadlessReachability* reachability_ = nullptr;

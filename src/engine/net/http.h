@@ -91,6 +91,9 @@ public:
     virtual std::unique_ptr<HttpTransfer> start(HttpRequest request) = 0;
     // Transfers started and neither done nor abandoned: tests check that nothing is left running.
     virtual int running() const = 0;
+    // Whether a transfer has finished in the background and waits for the next frame to deliver
+    // it. A client on the frame clock (the scripted web) has nothing in the background: false.
+    virtual bool finishedInBackground() const { return false; }
 };
 
 // Whether a URL's scheme is one a client may fetch: "http" or "https", case-insensitively.

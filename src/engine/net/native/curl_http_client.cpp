@@ -257,6 +257,11 @@ int CurlHttpClient::running() const {
     return static_cast<int>(core_->live.size());
 }
 
+bool CurlHttpClient::finishedInBackground() const {
+    std::lock_guard lock(core_->mutex);
+    return !core_->results.empty();
+}
+
 int CurlHttpClient::openHandles() const {
     return core_->handles.load();
 }

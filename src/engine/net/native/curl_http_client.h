@@ -27,6 +27,7 @@ public:
 
     std::unique_ptr<HttpTransfer> start(HttpRequest request) override;
     int running() const override;
+    bool finishedInBackground() const override;
     // Easy handles the worker still holds: 0 soon after every transfer ended or was abandoned.
     int openHandles() const;
 
