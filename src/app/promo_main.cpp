@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <pthread.h>
@@ -38,7 +39,11 @@ int writeIconFiles(const Icons& icons, const std::filesystem::path& folder) {
     return 0;
 }
 
+// One whole line at a time: the server's threads log at once, and a line written in two
+// pieces could take another's in between.
 void say(std::string_view line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -42,6 +42,9 @@ Server::Server(Catalogue catalogue, Icons icons, Settings settings, std::functio
     int threads = settings_.threads;
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http_->set_payload_max_length(settings_.maxRequestBytes);
+    // An answer's head and body go out in two writes; without this, Nagle holds the second back
+    // for the client's delayed acknowledgement, some 40 ms a request.
+    http_->set_tcp_nodelay(true);
     http_->set_read_timeout(std::chrono::seconds(5));
     http_->set_write_timeout(std::chrono::seconds(5));
     http_->set_keep_alive_timeout(2);

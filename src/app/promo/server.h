@@ -28,7 +28,7 @@ struct Settings {
     std::string bind = "127.0.0.1";
     int port = 8080;  // 0: any free port
     std::size_t maxRequestBytes = 4096;
-    int threads = 32;
+    int threads = 64;
 };
 
 class Server {
