@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     std::string size;
     app.add_option("--size", size, "Window size in points, WxH (default: the last one, or 540x960)");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
+    app.add_flag("--no-save", options.noSave, "Play on the saved data without saving anything (a second copy of the game)");
     app.add_flag("--mute", options.mute, "No sound at all");
     std::string promoUrl;
     app.add_option("--promo-url", promoUrl, "Ask this promotion service (http://HOST:PORT, or its full endpoint)");

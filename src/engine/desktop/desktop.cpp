@@ -238,7 +238,7 @@ public:
     Session(const Options& options, std::filesystem::path dataDir)
         : options_(options), dataDir_(std::move(dataDir)), window_(windowSize(), options.fullscreen, !options.fps && !fixed()),
           world_(options.seed) {
-        world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite"));
+        world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite", !options.noSave));
         SimulatedAdSettings ads;
         ads.manualClock = fixed();
         ads.videoLength = videoLength;
@@ -262,7 +262,7 @@ public:
     }
 
     ~Session() {
-        if (!window_.fullscreen()) {
+        if (!window_.fullscreen() && !options_.noSave) {
             std::ofstream out(dataDir_ / "window.txt");
             out << window_.points().x << ' ' << window_.points().y << '\n';
         }
@@ -533,7 +533,15 @@ int run(const Options& options) {
     log::init();
     SdlLibrary sdl;
     std::filesystem::path dataDir = dataDirectory(options);
-    if (!logToFile(dataDir))
+    std::optional<DataFolderLock> lock;
+    if (!options.noSave && lock.emplace(dataDir).heldElsewhere()) {
+        std::string text = "Velorix is already running with the data folder " + dataDir.string() +
+                           ". Close it first, or start this copy with --no-save to play without saving.";
+        spdlog::error("{}", text);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velorix", text.c_str(), nullptr);
+        return 1;
+    }
+    if (!options.noSave && !logToFile(dataDir))
         spdlog::warn("The data folder {} cannot be written: the game plays, but progress will not be kept this time. "
                      "The log goes to standard error only.",
                      dataDir.string());

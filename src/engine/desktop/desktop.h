@@ -38,6 +38,9 @@ struct Options {
     std::optional<glm::ivec2> size;     // window size in points; none: the last one, or 540 x 960
     bool fullscreen = false;
     bool mute = false;
+    // Plays on the saved data and keeps nothing: no preference, window size or log file is
+    // written, and the data folder's lock is not needed (a second copy of the game).
+    bool noSave = false;
     SystemReachability::Mode reachability = SystemReachability::Mode::System;
     // Puts the game into the world once the backend's services are in place.
     std::function<void(World&)> loadGame;
@@ -59,6 +62,24 @@ struct Options {
 // Runs the game until the player quits or the frames are done; returns the process exit code.
 // Throws std::runtime_error when the window or the GL context cannot be made.
 int run(const Options& options);
+
+// ---- the data folder ----
+
+// An exclusive lock on "velorix.lock" in a data folder, held while this lives, so that a second
+// copy of the game on the folder sees that the first runs. The system drops it with the process.
+class DataFolderLock {
+public:
+    explicit DataFolderLock(const std::filesystem::path& dir);
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+    // True when another copy of the game holds the folder.
+    bool heldElsewhere() const { return heldElsewhere_; }
+
+private:
+    int fd_ = -1;
+    bool heldElsewhere_ = false;
+};
 
 // ---- gamepads ----
 

@@ -77,7 +77,9 @@ private:
 // the file cannot even be read, the store starts empty in memory, again with an error line.
 class SqlitePrefs final : public Prefs {
 public:
-    explicit SqlitePrefs(std::filesystem::path path);
+    // saving false: the file is only read, into memory, and nothing is ever written to it (a
+    // second copy of the game that plays without saving).
+    explicit SqlitePrefs(std::filesystem::path path, bool saving = true);
     ~SqlitePrefs() override;
     SqlitePrefs(const SqlitePrefs&) = delete;
     SqlitePrefs& operator=(const SqlitePrefs&) = delete;
@@ -100,6 +102,7 @@ public:
 private:
     struct Db;
     void keepInMemory(std::string why);
+    bool copyIntoMemory();
     // Runs the write that bound gives on the current database, moving to memory when the file
     // refuses it.
     void write(std::string_view key, const std::function<sqlite3_stmt*(Db&)>& bound);

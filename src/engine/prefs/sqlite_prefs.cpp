@@ -249,7 +249,13 @@ std::filesystem::path moveAside(const std::filesystem::path& path) {
 
 }  // namespace
 
-SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
+SqlitePrefs::SqlitePrefs(std::filesystem::path path, bool saving) : path_(std::move(path)) {
+    if (!saving) {
+        bool read = copyIntoMemory();
+        spdlog::info("Preferences: {} {}; nothing is saved this run", path_.string(),
+                     read ? "is only read" : "cannot be read");
+        return;
+    }
     std::error_code ec;
     if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
 
@@ -274,12 +280,18 @@ SqlitePrefs::SqlitePrefs(std::filesystem::path path) : path_(std::move(path)) {
 
 SqlitePrefs::~SqlitePrefs() = default;
 
-void SqlitePrefs::keepInMemory(std::string why) {
+// The file's values in a store in memory, which this run goes on with; false when the file
+// could not be read and the store starts empty.
+bool SqlitePrefs::copyIntoMemory() {
     persistent_ = false;
     db_.reset();  // its locks, if any, go with it
     db_ = std::make_unique<Db>();
     db_->open(":memory:", true);
-    if (db_->copyFrom(path_))
+    return db_->copyFrom(path_);
+}
+
+void SqlitePrefs::keepInMemory(std::string why) {
+    if (copyIntoMemory())
         spdlog::error("Preferences: {} can be read but not written ({}); this run keeps its preferences in memory only",
                       path_.string(), why);
     else
