@@ -126,7 +126,6 @@ struct LayoutPass {
 
     // An object without a RectTransform hands its own parent's size on, with a centred pivot.
     static void layoutChildren(UiSystem& ui, Transform& parent, const ParentFrame& frame) {
-        // Copies: looking up the children below may grow the table the lookups point into.
         const UiSystem::Element own = ui.elementOf(parent.gameObject());
         const GridLayoutGroup* grid = own.grid;
         if (grid && !grid->enabled()) grid = nullptr;
@@ -214,7 +213,7 @@ void UiSystem::layout() {
     for (Canvas* canvas : rootCanvases()) LayoutPass::layoutCanvas(*this, *canvas);
 }
 
-const UiSystem::Element& UiSystem::elementOf(const GameObject& object) {
+UiSystem::Element UiSystem::elementOf(const GameObject& object) {
     SlotRef slot = object.slot();
     if (slot.index >= elements_.size()) elements_.resize(slot.index + 1);
     Element& element = elements_[slot.index];

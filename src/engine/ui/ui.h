@@ -271,7 +271,8 @@ private:
     };
     friend void tweenScale(GameObject&, glm::vec3, float);
     std::vector<Canvas*> rootCanvases();
-    const Element& elementOf(const GameObject& object);
+    // A copy of the object's entry: looking another object up may grow the table and move it.
+    Element elementOf(const GameObject& object);
     void handleKeys();
     // Reachable, focusable, interactable buttons in reading order.
     std::vector<Button*> focusableButtons();
