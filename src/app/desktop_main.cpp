@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
                                   "Run this many fixed 1/60 s frames as fast as possible (with --fps: at that pace), "
                                   "report the speed, exit")
                        ->check(CLI::PositiveNumber);
+    app.add_option("--reference", options.referenceFrames,
+                   "After the frames, draw this many reference frames (one screen-filling textured, blended quad) "
+                   "and report the CPU time of a game frame against one of them")
+        ->check(CLI::PositiveNumber)
+        ->needs(frames);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (the only frame drawn)")->needs(frames);
     app.add_option("--until", options.until, "End the frames a quarter second after an object of this name shows")
         ->needs(frames);

@@ -210,6 +210,7 @@ public:
                            pixels.y, wall, frames_ / wall, cpu * 1000 / frames_);
     }
     double elapsed() const { return seconds(Clock::now() - wallStart_); }
+    double cpuMsPerFrame() const { return frames_ ? double(std::clock() - cpuStart_) * 1000 / CLOCKS_PER_SEC / frames_ : 0; }
 
 private:
     Clock::time_point wallStart_ = Clock::now();
@@ -308,11 +309,31 @@ public:
         if (!options_.screenshot.empty()) savePng(stage_->renderer().readPixels(window_.pixels()), window_.pixels(), options_.screenshot);
         world_.sendApplicationQuit();
         if (fixed()) spdlog::info("{}", total.summary(window_.pixels()));
+        if (options_.referenceFrames > 0) compareWithReference(total.cpuMsPerFrame());
         return 0;
     }
 
 private:
     bool fixed() const { return options_.frames > 0; }
+
+    // Reference frames in the same window and GL context, with a picture of the backdrop's size.
+    void compareWithReference(double gameMs) {
+        auto texture = std::make_shared<Texture>();
+        texture->width = 512;
+        texture->height = 1024;
+        texture->rgba.resize(std::size_t(texture->width) * texture->height * 4);
+        for (std::size_t i = 0; i < texture->rgba.size(); ++i) texture->rgba[i] = std::uint8_t(i * 7 % 251);
+        FrameCounter reference;
+        for (long i = 0; i < options_.referenceFrames; ++i) {
+            stage_->renderer().drawReference(texture, window_.pixels());
+            window_.swap();
+            reference.tick();
+        }
+        double referenceMs = reference.cpuMsPerFrame();
+        glm::ivec2 p = window_.pixels();
+        spdlog::info("CPU per frame at {}x{}: game {:.2f} ms, reference {:.2f} ms, ratio {:.2f}", p.x, p.y, gameMs,
+                     referenceMs, referenceMs > 0 ? gameMs / referenceMs : 0.0);
+    }
 
     device::StageSettings stageSettings() const {
         device::StageSettings settings;

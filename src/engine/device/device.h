@@ -95,6 +95,8 @@ public:
     // The advert on show, as the player sees it; the close button's rectangle when it has one.
     void drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts);
     void drawBanner(float height, glm::ivec2 pixels, Fonts& fonts);
+    // What a frame is measured against: one screen-filling quad of the texture, blended.
+    void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels);
     static Rect advertCloseButton(glm::ivec2 pixels);
     // The back buffer as rows from the top, RGBA8.
     std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;

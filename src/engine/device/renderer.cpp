@@ -707,6 +707,17 @@ void Renderer::drawAdvert(std::string_view title, std::string_view line, bool cl
     flush();
 }
 
+void Renderer::drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels) {
+    flatUsed_ = 0;
+    glViewport(0, 0, pixels.x, pixels.y);
+    glEnable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    beginPixels(pixels);
+    quad({0, 0, float(pixels.x), float(pixels.y)}, {1, 1, 1, 0.9f}, textureOf(texture), Batch{});
+    flush();
+}
+
 void Renderer::drawBanner(float height, glm::ivec2 pixels, Fonts& fonts) {
     beginPixels(pixels);
     float w = float(pixels.x);
