@@ -20,10 +20,6 @@ long milliseconds(double seconds) {
     return seconds > 0 ? static_cast<long>(seconds * 1000 + 0.5) : 1;
 }
 
-std::string overCap(std::size_t cap) {
-    return "body over the limit of " + std::to_string(cap) + " bytes";
-}
-
 }  // namespace
 
 // Shared by the main thread and the worker. The main thread posts commands and takes results
@@ -36,12 +32,7 @@ struct CurlHttpClient::Core {
     struct Cancel {
         std::uint64_t id;
     };
-    struct Result {
-        std::uint64_t id;
-        int status;
-        std::string body;
-        std::string error;
-    };
+    using Result = TransferResult;
     // One transfer as the worker holds it.
     struct Easy {
         std::uint64_t id = 0;
@@ -59,10 +50,6 @@ struct CurlHttpClient::Core {
     bool stopping = false;
     CURLM* multi = nullptr;
     std::atomic<int> handles{0};
-
-    // Main thread only.
-    std::map<std::uint64_t, class CurlTransfer*> live;
-    std::uint64_t nextId = 1;
 
     void post(std::variant<Start, Cancel> command) {
         {
@@ -170,7 +157,7 @@ struct CurlHttpClient::Core {
     }
 
     static Result finished(Easy& easy, CURLcode code) {
-        if (easy.overCap || code == CURLE_FILESIZE_EXCEEDED) return {easy.id, 0, {}, overCap(easy.cap)};
+        if (easy.overCap || code == CURLE_FILESIZE_EXCEEDED) return {easy.id, 0, {}, bodyOverCapError(easy.cap)};
         if (code != CURLE_OK) {
             std::string text = curl_easy_strerror(code);
             if (easy.error[0]) text += std::string(": ") + easy.error;
@@ -189,28 +176,6 @@ struct CurlHttpClient::Core {
     }
 };
 
-class CurlTransfer final : public HttpTransfer {
-public:
-    CurlTransfer(std::shared_ptr<CurlHttpClient::Core> core, std::uint64_t id) : core_(std::move(core)), id_(id) {}
-    ~CurlTransfer() override { cancel(); }
-
-    void cancel() override {
-        if (done()) return;
-        core_->live.erase(id_);
-        core_->post(CurlHttpClient::Core::Cancel{id_});
-        finishWithError("cancelled");
-    }
-    void complete(CurlHttpClient::Core::Result& result) {
-        if (result.error.empty()) finish(result.status, std::move(result.body));
-        else finishWithError(std::move(result.error));
-    }
-    void refuse(std::string error) { finishWithError(std::move(error)); }
-
-private:
-    std::shared_ptr<CurlHttpClient::Core> core_;
-    std::uint64_t id_;
-};
-
 namespace {
 
 std::thread startWorker(const std::shared_ptr<CurlHttpClient::Core>& core) {
@@ -222,7 +187,9 @@ std::thread startWorker(const std::shared_ptr<CurlHttpClient::Core>& core) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(World& world) : core_(std::make_shared<Core>()) {
+CurlHttpClient::CurlHttpClient(World& world)
+    : core_(std::make_shared<Core>()),
+      book_([core = core_](std::uint64_t id) { core->post(Core::Cancel{id}); }) {
     worker_ = startWorker(core_);
     system_ = addOwnedSystem(world, Phase::Input, [this] { deliver(); });
 }
@@ -236,25 +203,17 @@ CurlHttpClient::~CurlHttpClient() {
     worker_.join();
     curl_multi_cleanup(core_->multi);
     core_->multi = nullptr;
-    // Transfers that outlive the client read as cancelled.
-    for (auto& [id, transfer] : core_->live) transfer->refuse("cancelled");
-    core_->live.clear();
+    // book_ goes next: transfers that outlive the client read as cancelled.
 }
 
 std::unique_ptr<HttpTransfer> CurlHttpClient::start(HttpRequest request) {
-    std::uint64_t id = core_->nextId++;
-    auto transfer = std::make_unique<CurlTransfer>(core_, id);
-    if (!isFetchableUrl(request.url)) {
-        transfer->refuse("unsupported scheme in " + request.url);
-        return transfer;
-    }
-    core_->live[id] = transfer.get();
-    core_->post(Core::Start{id, std::move(request)});
-    return transfer;
+    auto started = book_.start(request);
+    if (started.id) core_->post(Core::Start{started.id, std::move(request)});
+    return std::move(started.transfer);
 }
 
 int CurlHttpClient::running() const {
-    return static_cast<int>(core_->live.size());
+    return book_.running();
 }
 
 bool CurlHttpClient::finishedInBackground() const {
@@ -272,13 +231,8 @@ void CurlHttpClient::deliver() {
         std::lock_guard lock(core_->mutex);
         results.swap(core_->results);
     }
-    for (auto& result : results) {
-        auto it = core_->live.find(result.id);
-        if (it == core_->live.end()) continue;  // abandoned meanwhile
-        CurlTransfer* transfer = it->second;
-        core_->live.erase(it);
-        transfer->complete(result);
-    }
+    for (auto& result : results) book_.park(std::move(result));
+    book_.deliver();
 }
 
 }  // namespace vx

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/net/http.h"
+#include "engine/net/transfer_book.h"
 
 namespace vx {
 
@@ -38,6 +39,7 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
+    TransferBook book_;  // after core_, which its stop call holds
     std::thread worker_;
     std::shared_ptr<void> system_;
 };
