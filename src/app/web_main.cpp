@@ -2,11 +2,15 @@
 #include <string>
 
 #include <emscripten.h>
+#include <spdlog/spdlog.h>
 
+#include "app/wiring/earn_report.h"
 #include "engine/ads/ads.h"
 #include "engine/ui/ui.h"
+#include "engine/net/http.h"
 #include "engine/web/web.h"
 #include "game/content/game.h"
+#include "game/content/settings.h"
 #include "game/flow/run_state.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/playfield/autoplay.h"
@@ -19,6 +23,33 @@ vx::World* game = nullptr;
 
 // The page's address asks for the demo: "?autoplay", as the desktop's --autoplay.
 EM_JS(int, page_asks_for_autoplay, (), { return new URLSearchParams(location.search).has("autoplay") ? 1 : 0; });
+
+// The host's promotion service from config.json (the page reads it before the game starts)
+// into out, with its length in bytes; 0 when it names none. Never from the page's address: any
+// link could point the game at any server.
+EM_JS(int, host_promotion_service, (char* out, int size), {
+    var s = Module.vxSettings && Module.vxSettings.promotionService;
+    if (typeof s !== "string") return 0;
+    stringToUTF8(s, out, size);
+    return lengthBytesUTF8(s);
+});
+
+namespace {
+
+// The promotion service the host named, where it is an http or https address.
+void usePromotionServiceOfHost() {
+    char named[2048];
+    int length = host_promotion_service(named, sizeof named);
+    if (length == 0) return;
+    std::string address(named);
+    if (length >= int(sizeof named) || !vx::isFetchableUrl(address)) {
+        spdlog::error("config.json: promotionService \"{}\" is not an http or https address; the built-in one stays", address);
+        return;
+    }
+    vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(address);
+}
+
+}  // namespace
 
 // For scripts driving the page (the browser tests): where the topmost visible button of that
 // object name is, as "x y width height" in canvas pixels from the bottom left; empty when none.
@@ -48,10 +79,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velorix_advert_showing() {
                    ads->state(vx::AdKind::Rewarded) == vx::AdState::Showing);
 }
 
+// The open earn-gems screen as JSON ("null" while none is open).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_earn_screen() {
+    static std::string answer;
+    answer = game ? vx::app::earnScreenReport(*game).dump() : "null";
+    return answer.c_str();
+}
+
 int main() {
     vx::web::Options options;
     options.loadGame = [](vx::World& world) {
         game = &world;
+        usePromotionServiceOfHost();
         vx::game::content::loadGame(world);
         if (page_asks_for_autoplay()) world.create("Autoplay").add<vx::game::Autoplay>();
     };

@@ -1,11 +1,16 @@
 // The web build played in Debian's chromium, headless, as a player on a phone would play it:
-// touch taps on the canvas, a reload, a killed tab.
+// touch taps on the canvas, a reload, a killed tab, the earn-gems screen against a real
+// promotion service on loopback.
 //   node --test browser_test.mjs   with VX_SITE (the built site), VX_SCREENSHOT_CHECK (the native
-//   screenshot_check, for the replay) and VX_OUT (a folder for screenshots)
+//   screenshot_check, for the replay), VX_PROMO (the native velorix-promo), VX_FETCH_CHECK (the
+//   folder of the fetch client's own page, fetch_check.cpp) and VX_OUT (a folder for screenshots)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
@@ -63,24 +68,80 @@ function advertCross() {
   return { x: size.width - side * 1.3 + side / 2, y: side * 0.3 + side / 2 };
 }
 
+// The splash's interstitial comes up; a tap on its cross closes it.
+async function closeSplashAdvert(page, screenshot) {
+  await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 1, null,
+                             { timeout: 15000 });
+  if (screenshot) await page.screenshot({ path: join(out, screenshot) });
+  const cross = advertCross();
+  await page.touchscreen.tap(cross.x, cross.y);
+  await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 0, null,
+                             { timeout: 5000 });
+}
+
+async function tapButton(page, name) {
+  const at = await buttonCentre(page, name);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// The open earn screen (src/app/wiring/earn_report.h) once it passes the check.
+async function earnScreenWhen(page, check, timeout = 15000) {
+  const report = () => page.evaluate(() => JSON.parse(Module.ccall('velorix_earn_screen', 'string', [], [])));
+  const giveUp = Date.now() + timeout;
+  for (;;) {
+    const earn = await report();
+    if (earn && check(earn)) return earn;
+    if (Date.now() > giveUp) assert.fail(`earn screen: ${JSON.stringify(earn)}`);
+    await page.waitForTimeout(100);
+  }
+}
+const listedWithIcons = (earn) => earn.state === 'Listed' && earn.entries.length > 0 &&
+                                  earn.entries.every((e) => e.icon === 'loaded');
+
+// The native velorix-promo on a free loopback port: { address, stop() }.
+async function startPromo() {
+  assert.ok(process.env.VX_PROMO, 'VX_PROMO names the native velorix-promo');
+  const child = spawn(process.env.VX_PROMO, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let log = '';
+  child.stdout.setEncoding('utf8');
+  const address = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (text) => {
+      log += text;
+      const m = /^velorix-promo: listening on (\S+)$/m.exec(log);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`velorix-promo ended (${code}): ${log}`)));
+  });
+  return {
+    address,
+    log: () => log,
+    stop: async () => {
+      child.kill('SIGTERM');
+      if (child.exitCode === null) await once(child, 'exit');
+    },
+  };
+}
+
+// A loopback port nobody listens on.
+async function closedPort() {
+  const probe = createServer().listen(0, '127.0.0.1');
+  await once(probe, 'listening');
+  const { port } = probe.address();
+  probe.close();
+  await once(probe, 'close');
+  return port;
+}
+
 test('a run played with taps: splash advert, PLAY, a tap on the left half', async () => {
   const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   const page = await open(context);
   const firstFrame = await page.evaluate(() => Module.vxFirstFrame);
   console.log(`first frame drawn ${firstFrame.toFixed(0)} ms after navigation`);
 
-  // The splash's interstitial comes up; a tap on its cross closes it.
-  await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 1, null,
-                             { timeout: 15000 });
-  await page.screenshot({ path: join(out, 'advert.png') });
-  const cross = advertCross();
-  await page.touchscreen.tap(cross.x, cross.y);
-  await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 0, null,
-                             { timeout: 5000 });
+  await closeSplashAdvert(page, 'advert.png');
 
   // PLAY starts a run: the pause button appears.
-  const play = await buttonCentre(page, 'StartButton');
-  await page.touchscreen.tap(play.x, play.y);
+  await tapButton(page, 'StartButton');
   await buttonCentre(page, 'PauseButton');
   await page.waitForTimeout(500);
   await page.touchscreen.tap(size.width * 0.25, size.height * 0.7);
@@ -147,4 +208,204 @@ test('installable: no errors for the manifest and the service worker; plays offl
   await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
   assert.deepEqual(page.errors, []);
   await context.close();
+});
+
+test('the earn screen lists the promotion service\'s games, and after a reload without it, from the cache', async () => {
+  const promo = await startPromo();
+  const site = await serve(process.env.VX_SITE, 0, { promo: promo.address });
+  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  try {
+    let page = await open(context, `http://127.0.0.1:${site.address().port}/`);
+    await closeSplashAdvert(page);
+    await tapButton(page, 'EarnButton');
+    const earn = await earnScreenWhen(page, listedWithIcons);
+    await page.screenshot({ path: join(out, 'earn.png') });
+    assert.deepEqual(earn.gameName, ['Prism Drift', 'Orbit Hop', 'Gem Cascade', 'Tile Tumble']);
+    // A page cannot see installed apps: every game offers its install, and the chat app's button is hidden.
+    assert.deepEqual(earn.entries.map((e) => e.state), ['Install', 'Install', 'Install', 'Install']);
+    assert.equal(earn.share.find((b) => b.name === 'Whatsapp')?.active, false);
+    assert.match(promo.log(), /POST \/iApp\/AdService\/getGameAd\.php 200 .*appId=com\.velorix\.game/);
+
+    await page.waitForTimeout(1000);  // the icons are in the browser's storage within a second
+    await promo.stop();
+    const asked = [];
+    page.on('request', (r) => { if (r.url().startsWith(promo.address)) asked.push(r.url()); });
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
+    await closeSplashAdvert(page);
+    await tapButton(page, 'EarnButton');
+    const again = await earnScreenWhen(page, listedWithIcons);
+    assert.deepEqual(again.gameName, earn.gameName);
+    assert.deepEqual(asked, []);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+    await promo.stop();
+    site.close();
+  }
+});
+
+test('the earn screen with its service down ends empty, without errors on the page', async () => {
+  const site = await serve(process.env.VX_SITE, 0, { promo: `http://127.0.0.1:${await closedPort()}` });
+  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  try {
+    const page = await open(context, `http://127.0.0.1:${site.address().port}/`);
+    await closeSplashAdvert(page);
+    await tapButton(page, 'EarnButton');
+    const earn = await earnScreenWhen(page, (e) => e.state !== 'Loading');
+    assert.equal(earn.state, 'Empty');
+    assert.deepEqual(earn.entries, []);
+    assert.equal(earn.loader, false);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+    site.close();
+  }
+});
+
+// The fetch client's page (fetch_check.cpp) and the routes it fetches, on one loopback origin.
+// closed counts the requests whose connection the client closed before their answer ended.
+async function fetchRoutes() {
+  const routes = { closed: 0 };
+  const file = (name, type) => (req, res) =>
+    res.writeHead(200, { 'Content-Type': type }).end(readFileSync(join(process.env.VX_FETCH_CHECK, name)));
+  const handlers = {
+    '/': (req, res) => res.writeHead(200, { 'Content-Type': 'text/html' })
+      .end('<script>var Module = { postRun: [() => { window.checkReady = true; }] };</script>' +
+           '<script src="fetch_check.js"></script>'),
+    '/fetch_check.js': file('fetch_check.js', 'text/javascript'),
+    '/fetch_check.wasm': file('fetch_check.wasm', 'application/wasm'),
+    '/form': async (req, res) => {
+      let body = '';
+      for await (const part of req) body += part;
+      res.end(`type=${req.headers['content-type']}\nbody=${body}`);
+    },
+    '/missing': (req, res) => res.writeHead(404).end('no such page'),
+    '/fine': (req, res) => res.end('fine'),
+    '/redirect': (req, res) => res.writeHead(302, { Location: new URL(req.url, 'http://x').searchParams.get('to') }).end(),
+    '/never': () => {},
+    '/slow': (req, res) => {
+      res.writeHead(200);
+      const drip = setInterval(() => res.write('a'), 50);
+      res.on('close', () => clearInterval(drip));
+    },
+    '/big': (req, res) => res.writeHead(200, { 'Content-Length': 1001 }).end('x'.repeat(1001)),
+    '/endless': (req, res) => {
+      res.writeHead(200);
+      const chunk = Buffer.alloc(64 * 1024, 'y');
+      const pour = () => { while (!res.destroyed && res.write(chunk)); };
+      res.on('drain', pour);
+      pour();
+    },
+  };
+  const server = createHttpServer((req, res) => {
+    res.on('close', () => { if (!res.writableFinished) routes.closed++; });
+    (handlers[new URL(req.url, 'http://x').pathname] || ((q, r) => r.writeHead(404).end()))(req, res);
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  routes.url = `http://127.0.0.1:${server.address().port}`;
+  routes.close = () => { server.closeAllConnections(); server.close(); };
+  return routes;
+}
+
+// In the page: starts a transfer and steps frames until it is done (or 8 s passed).
+const transfer = (page, { method = 'GET', url, body = '', limits = [2, 3, 1 << 20] }) =>
+  page.evaluate(async ({ method, url, body, limits }) => {
+    const i = Module.ccall('check_start', 'number', ['string', 'string', 'string', 'number', 'number', 'number'],
+                           [method, url, body, ...limits]);
+    const read = () => JSON.parse(Module.ccall('check_transfer', 'string', ['number'], [i]));
+    const giveUp = performance.now() + 8000;
+    while (!read().done && performance.now() < giveUp) {
+      Module.ccall('check_step', null, [], []);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    return read();
+  }, { method, url, body, limits });
+// The fetch client's page, ready; page.errors collects what it throws.
+async function openFetchCheck(routes) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(routes.url + '/');
+  await page.waitForFunction(() => window.checkReady, null, { timeout: 20000 });
+  return page;
+}
+const clientState = (page) => page.evaluate(() => JSON.parse(Module.ccall('check_client', 'string', [], [])));
+const fetchesLeft = (page) => page.evaluate(() => [...(Module.vxFetches || new Map()).values()]
+  .reduce((n, fetches) => n + fetches.size, 0));
+
+test('the fetch client: responses, and every failure a transport error with nothing left running', async () => {
+  const routes = await fetchRoutes();
+  const page = await openFetchCheck(routes);
+  try {
+    const cap = 1 << 20;
+    const cases = [
+      { path: '/form', method: 'POST', body: 'appId=a+b',
+        status: 200, answer: 'type=application/x-www-form-urlencoded; charset=UTF-8\nbody=appId=a+b' },
+      { path: '/missing', status: 404, answer: 'no such page' },
+      { path: '/redirect?to=/fine', status: 200, answer: 'fine' },
+      { path: '/never', limits: [0.3, 3, cap], error: 'no response within 0.3 s' },
+      { path: '/slow', limits: [2, 0.5, cap], error: 'not done within 0.5 s' },
+      { path: '/big', limits: [2, 3, 1000], error: 'body over the limit of 1000 bytes' },
+      { path: '/endless', limits: [2, 3, 100000], error: 'body over the limit of 100000 bytes' },
+      { url: 'ftp://127.0.0.1/file', error: /^unsupported scheme/ },
+      { url: `http://127.0.0.1:${await closedPort()}/`, error: /./ },
+    ];
+    for (const c of cases) {
+      const got = await transfer(page, { ...c, url: c.url || routes.url + c.path });
+      const what = c.path || c.url;
+      assert.equal(got.done, true, what);
+      if (c.error) {
+        assert.match(got.error, c.error instanceof RegExp ? c.error : new RegExp(`^${c.error}$`), what);
+        assert.equal(got.status, 0, what);
+      } else {
+        assert.deepEqual([got.status, got.body, got.error], [c.status, c.answer, ''], what);
+      }
+    }
+    assert.deepEqual(await clientState(page), { running: 0, waiting: false });
+    assert.equal(await fetchesLeft(page), 0);
+    assert.ok(routes.closed >= 3, `connections closed early: ${routes.closed}`);  // never, slow, endless
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+    routes.close();
+  }
+});
+
+test('the fetch client: an answer waits for the next frame; cancelled and abandoned fetches end at once', async () => {
+  const routes = await fetchRoutes();
+  const page = await openFetchCheck(routes);
+  try {
+    const start = (path) => page.evaluate((url) => Module.ccall('check_start', 'number',
+      ['string', 'string', 'string', 'number', 'number', 'number'], ['GET', url, '', 5, 5, 1 << 20]), routes.url + path);
+    const read = (i) => page.evaluate((n) => JSON.parse(Module.ccall('check_transfer', 'string', ['number'], [n])), i);
+    const step = () => page.evaluate(() => Module.ccall('check_step', null, [], []));
+
+    // The answer is in, but the game sees it only in the next frame's input step.
+    const fine = await start('/fine');
+    await page.waitForFunction(() => JSON.parse(Module.ccall('check_client', 'string', [], [])).waiting);
+    assert.equal((await read(fine)).done, false);
+    await step();
+    assert.deepEqual(await read(fine), { done: true, status: 200, body: 'fine', error: '' });
+
+    const cancelled = await start('/never');
+    const abandoned = await start('/never');
+    await page.waitForTimeout(200);  // both requests are at the server
+    await page.evaluate(([c, a]) => {
+      Module.ccall('check_cancel', null, ['number'], [c]);
+      Module.ccall('check_abandon', null, ['number'], [a]);
+    }, [cancelled, abandoned]);
+    assert.deepEqual(await read(cancelled), { done: true, status: 0, body: '', error: 'cancelled' });
+    assert.equal(await read(abandoned), null);
+    assert.deepEqual(await clientState(page), { running: 0, waiting: false });
+    assert.equal(await fetchesLeft(page), 0);
+    const giveUp = Date.now() + 5000;
+    while (routes.closed < 2 && Date.now() < giveUp) await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(routes.closed, 2, 'the server saw both connections closed');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+    routes.close();
+  }
 });

@@ -1,7 +1,9 @@
 // A static file server for the site on the loopback interface, as a CDN would serve it: the
 // right types (wasm compiles while it downloads), gzip where the browser takes it, revalidation
-// on every visit so a new build is picked up.
-//   node serve.mjs SITE_DIR [PORT]   prints "http://127.0.0.1:PORT/" once it listens (PORT 0: any free one)
+// on every visit so a new build is picked up. Given a promotion service, it answers config.json
+// with that address, as a host who edited the file would.
+//   node serve.mjs SITE_DIR [PORT] [--promo URL]   prints "http://127.0.0.1:PORT/" once it listens
+//                                                  (PORT 0: any free one)
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -10,9 +12,11 @@ import { gzipSync } from 'node:zlib';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+  '.json': 'application/json',
 };
 
-export function serve(root, port = 0) {
+export function serve(root, port = 0, { promo } = {}) {
+  const config = promo && Buffer.from(JSON.stringify({ promotionService: promo }, null, 2) + '\n');
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -20,9 +24,9 @@ export function serve(root, port = 0) {
       response.writeHead(404).end();
       return;
     }
-    let body;
+    let body = config && path === '/config.json' ? config : undefined;
     try {
-      body = await readFile(file);
+      body ??= await readFile(file);
     } catch {
       response.writeHead(404).end();
       return;
@@ -40,6 +44,13 @@ export function serve(root, port = 0) {
 }
 
 if (process.argv[1] && process.argv[1].endsWith('serve.mjs')) {
-  const server = await serve(process.argv[2], Number(process.argv[3] || 8080));
+  const [site, ...rest] = process.argv.slice(2);
+  const at = rest.indexOf('--promo');
+  const promo = at >= 0 ? rest.splice(at, 2)[1] : undefined;
+  if (at >= 0 && !/^https?:\/\//i.test(promo || '')) {
+    console.error('serve.mjs: --promo needs an http or https address');
+    process.exit(2);
+  }
+  const server = await serve(site, Number(rest[0] || 8080), { promo });
   console.log(`http://127.0.0.1:${server.address().port}/`);
 }

@@ -1,5 +1,5 @@
 # The static site of the WebAssembly build, in <build>/site: index.html, the game's wasm and its
-# loader, its data (the fonts), the web-app manifest with icons drawn by the game's art code, and
+# loader, its data (the fonts), the host's settings (config.json), the web-app manifest with icons drawn by the game's art code, and
 # a service worker that keeps every one of those files for offline play. Any static host serves it.
 set(VX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(VX_FONT_DIR /usr/share/fonts/truetype/dejavu)
@@ -25,11 +25,11 @@ vx_module(vx_device ROOT backends DIRS engine/device DEPS vx_engine web_headers)
 vx_module(vx_web ROOT backends DIRS engine/web DEPS vx_device)
 add_executable(velorix-web app/web_main.cpp)
 target_include_directories(velorix-web PRIVATE ${CMAKE_BINARY_DIR}/include-roots/app)
-target_link_libraries(velorix-web PRIVATE vx_web vx_content)
+target_link_libraries(velorix-web PRIVATE vx_web vx_wiring)
 set_target_properties(velorix-web PROPERTIES OUTPUT_NAME velorix RUNTIME_OUTPUT_DIRECTORY ${VX_SITE_DIR})
 target_link_options(velorix-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_RUNTIME_METHODS=ccall,addRunDependency,removeRunDependency
   "SHELL:--preload-file ${web_fonts}@/fonts")
 add_dependencies(velorix-web web-fonts)
 set_property(TARGET velorix-web APPEND PROPERTY LINK_DEPENDS ${font_files})
@@ -38,13 +38,18 @@ set_property(TARGET velorix-web APPEND PROPERTY LINK_DEPENDS ${font_files})
 set_target_properties(velorix-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 target_link_options(velorix-icons PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
+# The host's settings, config.json, start with the game's own promotion service.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/game/content/settings.h promo_line REGEX "defaultPromotionServiceUrl = \"")
+string(REGEX REPLACE ".*= \"([^\"]*)\".*" "\\1" VX_DEFAULT_PROMOTION_SERVICE "${promo_line}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/game/content/settings.h)
+
 set(site_sources ${CMAKE_CURRENT_SOURCE_DIR}/app/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/app/web/manifest.webmanifest
                  ${CMAKE_CURRENT_SOURCE_DIR}/app/web/sw.js.in)
 add_custom_command(
   OUTPUT ${VX_SITE_DIR}/sw.js
   COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velorix-icons> ${VX_SITE_DIR}/icons 192 512
   COMMAND ${CMAKE_COMMAND} -DSITE=${VX_SITE_DIR} -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/app/web
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/app/web/make_site.cmake
+          -DPROMOTION_SERVICE=${VX_DEFAULT_PROMOTION_SERVICE} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/web/make_site.cmake
   DEPENDS velorix-web velorix-icons ${site_sources} ${CMAKE_CURRENT_SOURCE_DIR}/app/web/make_site.cmake
   COMMENT "Site in ${VX_SITE_DIR}")
 add_custom_target(site ALL DEPENDS ${VX_SITE_DIR}/sw.js)

@@ -17,6 +17,7 @@
 #include "engine/net/http.h"
 #include "engine/net/owned_system.h"
 #include "engine/net/png.h"
+#include "engine/os/os.h"
 
 namespace vx {
 namespace fs = std::filesystem;
@@ -30,6 +31,7 @@ constexpr std::size_t kMaxNameBytes = 100;
 struct Outcome {
     std::shared_ptr<const Texture> picture;  // none: download (or give up)
     std::vector<std::string> notes;          // log lines, written on the main thread
+    bool changedFiles = false;               // the cache folder was written to
 };
 
 bool isRegularFile(const fs::path& path) {
@@ -153,6 +155,7 @@ Outcome readCache(const CachePaths& paths, CacheMode mode, const std::string& na
     if (!paths.oldFile.empty() && isRegularFile(paths.oldFile) && !standsThere(paths.file)) {
         std::error_code ec;
         fs::rename(paths.oldFile, paths.file, ec);
+        out.changedFiles = !ec;
         out.notes.push_back("image cache: moved " + paths.oldFile.filename().string() + " to " +
                             paths.file.filename().string() + (ec ? " failed: " + ec.message() : ""));
     }
@@ -161,7 +164,7 @@ Outcome readCache(const CachePaths& paths, CacheMode mode, const std::string& na
     if (auto bytes = readSmallFile(paths.file, kIconCap)) out.picture = decoded(*bytes, name, error);
     if (!out.picture && isRegularFile(paths.file)) {
         std::error_code ec;
-        fs::remove(paths.file, ec);
+        out.changedFiles = fs::remove(paths.file, ec) || out.changedFiles;
         out.notes.push_back("image cache: removed unreadable " + paths.file.filename().string() + " (" + error + ")");
     }
     return out;
@@ -184,13 +187,17 @@ Outcome storeDownload(const std::string& bytes, const std::optional<CachePaths>&
     } else if (!writeAtomically(paths->file, bytes, error)) {
         out.notes.push_back("image cache: " + error);
     } else {
+        out.changedFiles = true;
         evictOldest(*folder, maxFiles, out.notes);
     }
     return out;
 }
 
-void writeNotes(const std::vector<std::string>& notes) {
-    for (const auto& note : notes) spdlog::info("{}", note);
+// On the main thread, once a job is back: its log lines, and word to the system of changed files.
+void report(World& world, const Outcome& outcome) {
+    for (const auto& note : outcome.notes) spdlog::info("{}", note);
+    if (!outcome.changedFiles) return;
+    if (auto* os = world.find<Os>()) os->persistentDataChanged();
 }
 
 }  // namespace
@@ -297,7 +304,7 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
 
     // Once the cache has had its say: the picture it had, or a download.
     auto afterCache = [weak, &world, &jobs, &downloads, request, paths, settle, maxFiles](Outcome cached) {
-        writeNotes(cached.notes);
+        report(world, cached);
         if (weak.expired()) return;
         if (cached.picture) return (*settle)(request.index, std::move(cached.picture));
         auto* http = world.find<HttpClient>();
@@ -307,17 +314,17 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
         }
         HttpLimits limits{request.timeoutSeconds, request.timeoutSeconds, kIconCap};
         auto transfer = http->start({HttpMethod::Get, request.url, "", "", limits});
-        auto finished = [&jobs, request, paths, settle, maxFiles](const HttpTransfer& t) {
+        auto finished = [&world, &jobs, request, paths, settle, maxFiles](const HttpTransfer& t) {
             if (t.failed() || t.status() != 200) {
                 spdlog::info("image loader: {} failed: {}", request.url,
                              t.failed() ? t.transportError() : "status " + std::to_string(t.status()));
                 return (*settle)(request.index, nullptr);
             }
             std::optional<CachePaths> store = request.mode == CacheMode::None ? std::nullopt : paths;
-            jobs.post([bytes = t.body(), store, maxFiles, request, settle]() -> BackgroundJobs::Completion {
+            jobs.post([&world, bytes = t.body(), store, maxFiles, request, settle]() -> BackgroundJobs::Completion {
                 auto out = std::make_shared<Outcome>(storeDownload(bytes, store, maxFiles, request.fileName, request.url));
-                return [out, settle, index = request.index] {
-                    writeNotes(out->notes);
+                return [&world, out, settle, index = request.index] {
+                    report(world, *out);
                     (*settle)(index, std::move(out->picture));
                 };
             });

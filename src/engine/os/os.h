@@ -56,6 +56,9 @@ public:
     // The app's persistent data folder (cached downloads live there); empty when it has none.
     const std::filesystem::path& persistentDataPath() const { return dataPath_; }
     void setPersistentDataPath(std::filesystem::path path) { dataPath_ = std::move(path); }
+    // Files under persistentDataPath() were written, renamed or removed: a system whose storage
+    // is a copy (the browser's) keeps the change soon. Nothing to do where files are files.
+    virtual void persistentDataChanged() {}
 
     // Tells the player how a request the system took went ("Copied to the clipboard"), in the
     // game's own way: the game sets the listener; without one the message is only logged.

@@ -10,11 +10,13 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/ads/ads.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/device/device.h"
 #include "engine/device/stage.h"
 #include "engine/net/background.h"
+#include "engine/net/web/browser_network.h"
 
 // ---- the page's side: what html5.h does not cover ----
 
@@ -123,6 +125,7 @@ namespace {
 constexpr double longestStep = 0.1;  // a stall (a background tab) is not played as one huge step
 constexpr double persistDelay = 0.25;
 constexpr double videoLength = 5.0;
+constexpr const char* storedFolder = "/persist";
 constexpr const char* prefsFile = "/persist/prefs.sqlite";
 
 class Session;
@@ -161,9 +164,7 @@ public:
     explicit Session(Options options)
         : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(options_.seed),
           fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {
-        auto prefs = std::make_unique<BrowserPrefs>(prefsFile);
-        prefs_ = prefs.get();
-        world_.provide<Prefs>(std::move(prefs));
+        world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
         SimulatedAdSettings ads;
         ads.videoLength = videoLength;
         auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
@@ -174,7 +175,10 @@ public:
         stage_.emplace(world_, *ads_, fonts_, false, stage);
         // Without threads, files and decoding run in the frame (they are small).
         world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
-        os_ = &world_.provide<Os>(std::make_unique<WebOs>());
+        os_ = &world_.provide<Os>(std::make_unique<WebOs>(storedFolder, stored_));
+        world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
+        world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
+        world_.provide<Reachability>(std::make_unique<BrowserReachability>());
         world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
         updateScreen();
         listen();
@@ -190,7 +194,7 @@ public:
         stage_->frame(dt, pixels_);
         if (!drawn_) vx_first_frame_drawn();
         drawn_ = true;
-        prefs_->persistWhenDue(now);
+        stored_.persistWhenDue(now);
         vx_wake_lock(!hidden_ && options_.runPlaying && options_.runPlaying(world_));
         if (os_->quitRequested()) leave();
     }
@@ -273,7 +277,7 @@ private:
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto& s = *static_cast<Session*>(self);
         s.hidden_ = event->hidden;
-        if (s.hidden_) s.prefs_->persistNow();
+        if (s.hidden_) s.stored_.persistNow();
         s.world_.sendApplicationFocus(!s.hidden_);
         s.world_.sendApplicationPause(s.hidden_);
         return EM_FALSE;
@@ -281,17 +285,17 @@ private:
 
     void leave() {
         world_.sendApplicationQuit();
-        prefs_->persistNow();
+        stored_.persistNow();
         emscripten_cancel_main_loop();
         vx_leave();
     }
 
     Options options_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
+    StoredFolder stored_;  // before the world, whose services hold it
     World world_;
     device::Fonts fonts_;
     std::optional<device::Stage> stage_;  // made once the world has its ad network
-    BrowserPrefs* prefs_ = nullptr;
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
     glm::ivec2 pixels_{0};
@@ -312,41 +316,45 @@ void start(Options options) {
     vx_mount_storage();
 }
 
-// ---- preferences ----
+// ---- the stored folder and the preferences in it ----
 
-void BrowserPrefs::written() {
-    if (!unsaved_) writtenAt_ = -1;
+void StoredFolder::changed() {
+    if (!unsaved_) changedAt_ = -1;
     unsaved_ = true;
 }
 
-void BrowserPrefs::setInt(std::string_view key, int value) {
-    store_.setInt(key, value);
-    written();
-}
-
-void BrowserPrefs::setString(std::string_view key, std::string value) {
-    store_.setString(key, std::move(value));
-    written();
-}
-
-void BrowserPrefs::remove(std::string_view key) {
-    store_.remove(key);
-    written();
-}
-
-void BrowserPrefs::persistWhenDue(double now) {
+void StoredFolder::persistWhenDue(double now) {
     if (!unsaved_) return;
-    if (writtenAt_ < 0) writtenAt_ = now;
-    if (now - writtenAt_ >= persistDelay) persistNow();
+    if (changedAt_ < 0) changedAt_ = now;
+    if (now - changedAt_ >= persistDelay) persistNow();
 }
 
-void BrowserPrefs::persistNow() {
+void StoredFolder::persistNow() {
     if (!unsaved_) return;
     unsaved_ = false;
     vx_persist_storage();
 }
 
+void BrowserPrefs::setInt(std::string_view key, int value) {
+    store_.setInt(key, value);
+    folder_.changed();
+}
+
+void BrowserPrefs::setString(std::string_view key, std::string value) {
+    store_.setString(key, std::move(value));
+    folder_.changed();
+}
+
+void BrowserPrefs::remove(std::string_view key) {
+    store_.remove(key);
+    folder_.changed();
+}
+
 // ---- the system ----
+
+WebOs::WebOs(std::filesystem::path dataPath, StoredFolder& folder) : folder_(folder) {
+    setPersistentDataPath(std::move(dataPath));
+}
 
 bool WebOs::launch(std::string_view url) {
     vx_open_url(std::string(url).c_str());

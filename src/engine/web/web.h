@@ -4,7 +4,8 @@
 // the frame loop on real time. The page being hidden or shown is the application pausing and
 // resuming, the phone's back gesture is the back key, the screen stays awake while a run plays,
 // and the phone's safe area (notches, rounded corners) reaches the game's layout. Preferences
-// are an SQLite file kept in the browser's IndexedDB storage (BrowserPrefs). Main thread only.
+// (BrowserPrefs) and cached downloads are files of a folder kept in the browser's IndexedDB
+// storage (StoredFolder); the network is the browser's fetch. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,25 @@ struct Options {
 // the browser calls the game from then on. A failure to start (no WebGL2) is shown on the page.
 void start(Options options);
 
-// The SQLite preference store in a tab's memory, copied to the browser's storage (IndexedDB)
-// a quarter second after a write and at once when the page is hidden, so that what was written
+// The persistent folder, in a tab's memory: copied to the browser's storage (IndexedDB) a
+// quarter second after a change and at once when the page is hidden, so that what was written
 // survives a reload or a killed tab within a second.
+class StoredFolder {
+public:
+    void changed();
+    // Called each frame with the time in seconds: copies once the quarter second is up.
+    void persistWhenDue(double now);
+    void persistNow();
+
+private:
+    bool unsaved_ = false;
+    double changedAt_ = -1;  // the first change not yet copied; negative: stamp on next check
+};
+
+// The SQLite preference store, a file of the stored folder.
 class BrowserPrefs final : public Prefs {
 public:
-    explicit BrowserPrefs(std::filesystem::path file) : store_(std::move(file)) {}
+    BrowserPrefs(std::filesystem::path file, StoredFolder& folder) : store_(std::move(file)), folder_(folder) {}
 
     bool has(std::string_view key) override { return store_.has(key); }
     int getInt(std::string_view key, int def = 0) override { return store_.getInt(key, def); }
@@ -48,30 +62,28 @@ public:
     void remove(std::string_view key) override;
     std::vector<std::pair<std::string, PrefValue>> all() override { return store_.all(); }
 
-    // Called each frame with the time in seconds: persists once the quarter second is up.
-    void persistWhenDue(double now);
-    void persistNow();
-
 private:
-    void written();
-
     SqlitePrefs store_;
-    bool unsaved_ = false;
-    double writtenAt_ = -1;  // the first write not yet persisted; negative: stamp on next check
+    StoredFolder& folder_;
 };
 
 // The operating system as a browser offers it: links open in a new tab; sharing uses the
 // system share sheet where the browser has one, else copies the message to the clipboard and
-// says so; no page can see which apps are installed.
+// says so; no page can see which apps are installed. The persistent data folder is the stored
+// folder.
 class WebOs final : public Os {
 public:
-    using Os::Os;
+    WebOs(std::filesystem::path dataPath, StoredFolder& folder);
     void share(std::string_view text, std::string_view title) override;
+    void persistentDataChanged() override { folder_.changed(); }
 
 protected:
     bool launch(std::string_view url) override;
     bool hasApp(std::string_view bundleId) override;
     bool startApp(std::string_view bundleId) override;
+
+private:
+    StoredFolder& folder_;
 };
 
 }  // namespace vx::web
