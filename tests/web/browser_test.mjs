@@ -95,6 +95,13 @@ async function earnScreenWhen(page, check, timeout = 15000) {
     await page.waitForTimeout(100);
   }
 }
+// A fresh page of the site at that address, on the earn screen.
+async function openEarnScreen(context, address) {
+  const page = await open(context, address);
+  await closeSplashAdvert(page);
+  await tapButton(page, 'EarnButton');
+  return page;
+}
 const listedWithIcons = (earn) => earn.state === 'Listed' && earn.entries.length > 0 &&
                                   earn.entries.every((e) => e.icon === 'loaded');
 
@@ -215,9 +222,7 @@ test('the earn screen lists the promotion service\'s games, and after a reload w
   const site = await serve(process.env.VX_SITE, 0, { promo: promo.address });
   const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   try {
-    let page = await open(context, `http://127.0.0.1:${site.address().port}/`);
-    await closeSplashAdvert(page);
-    await tapButton(page, 'EarnButton');
+    const page = await openEarnScreen(context, `http://127.0.0.1:${site.address().port}/`);
     const earn = await earnScreenWhen(page, listedWithIcons);
     await page.screenshot({ path: join(out, 'earn.png') });
     assert.deepEqual(earn.gameName, ['Prism Drift', 'Orbit Hop', 'Gem Cascade', 'Tile Tumble']);
@@ -245,20 +250,44 @@ test('the earn screen lists the promotion service\'s games, and after a reload w
   }
 });
 
-test('the earn screen with its service down ends empty, without errors on the page', async () => {
+test('the earn screen with its service down ends empty; sharing copies the message, or opens the share sheet', async () => {
   const site = await serve(process.env.VX_SITE, 0, { promo: `http://127.0.0.1:${await closedPort()}` });
-  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const address = `http://127.0.0.1:${site.address().port}/`;
+  const phone = { viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true,
+                  permissions: ['clipboard-read', 'clipboard-write'] };
+  const plain = await browser.newContext(phone);
+  const withSheet = await browser.newContext(phone);
   try {
-    const page = await open(context, `http://127.0.0.1:${site.address().port}/`);
-    await closeSplashAdvert(page);
-    await tapButton(page, 'EarnButton');
+    let page = await openEarnScreen(plain, address);
+    const said = [];
+    page.on('console', (m) => said.push(m.text()));
     const earn = await earnScreenWhen(page, (e) => e.state !== 'Loading');
     assert.equal(earn.state, 'Empty');
     assert.deepEqual(earn.entries, []);
     assert.equal(earn.loader, false);
+
+    // This browser has no share sheet: the message goes to the clipboard, and a toast says so.
+    await tapButton(page, 'General');
+    await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t.includes('#Velorix')), null,
+                               { timeout: 5000 });
+    assert.ok(said.some((line) => line.endsWith('feedback to the player: Copied to the clipboard')), said.join('\n'));
+    assert.deepEqual(page.errors, []);
+
+    // A browser with one gets the message there, and the clipboard is left alone.
+    await withSheet.addInitScript(() => {
+      navigator.share = (data) => { window.shared = data; return Promise.resolve(); };
+    });
+    page = await openEarnScreen(withSheet, address);
+    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
+    await earnScreenWhen(page, (e) => e.state === 'Empty');
+    await tapButton(page, 'General');
+    await page.waitForFunction(() => window.shared, null, { timeout: 5000 });
+    assert.match((await page.evaluate(() => window.shared)).text, /#Velorix/);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'untouched');
     assert.deepEqual(page.errors, []);
   } finally {
-    await context.close();
+    await plain.close();
+    await withSheet.close();
     site.close();
   }
 });
