@@ -31,7 +31,7 @@ constexpr std::size_t kMaxNameBytes = 100;
 struct Outcome {
     std::shared_ptr<const Texture> picture;  // none: download (or give up)
     std::vector<std::string> notes;          // log lines, written on the main thread
-    bool changedFiles = false;               // the cache folder was written to
+    bool changedFiles = false;               // a cache file was written, renamed or removed
 };
 
 bool isRegularFile(const fs::path& path) {

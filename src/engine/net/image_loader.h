@@ -16,6 +16,8 @@
 //   - after a write, the folder keeps at most maxFilesPerFolder pictures: the oldest go first.
 //   - oldFileName, when given: a regular file under that older name is first renamed to the
 //     file name, unless a file already stands there.
+//   - whenever a load changed the cache's files, the world's Os hears of it on the main thread
+//     (persistentDataChanged), so a system whose storage is a copy keeps the change.
 // Destroying the loader abandons its loads: no completion runs after that.
 #pragma once
 
