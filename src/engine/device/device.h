@@ -81,7 +81,8 @@ struct Vertex {
 };
 
 // Everything on screen. The scene through the main camera: sprite layers at the back in their
-// sorting order, lit meshes with fog, then trails and particles; over it the interface in its
+// sorting order, lit meshes with fog (opaque ones drawn first, so that they hide the backdrop
+// from the fill), then trails and particles; over it the interface in its
 // drawing order, then whatever advert the network has on show. Pixel space has its origin at
 // the bottom left, like the interface and pointer input.
 class Renderer {
@@ -92,7 +93,8 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void draw(World& world, glm::ivec2 pixels, Fonts& fonts);
-    // The advert on show, as the player sees it; the close button's rectangle when it has one.
+    // The advert on show, as the player sees it, a frame of its own (it covers the whole screen);
+    // the close button's rectangle when it has one.
     void drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts);
     void drawBanner(float height, glm::ivec2 pixels, Fonts& fonts);
     // What a frame is measured against: one screen-filling quad of the texture, blended.
@@ -119,9 +121,21 @@ private:
         bool round = false;       // particles: a soft disc instead of the square
     };
 
+    void beginFrame(glm::ivec2 pixels, Fonts& fonts);
     void drawScene(World& world);
+    struct MeshItem {
+        const MeshRenderer* renderer;
+        std::shared_ptr<const Mesh> mesh;
+        const Material* material;
+        float depth;  // of its object, from the eye
+    };
+    struct MeshQueue {
+        std::vector<MeshItem> opaque, seeThrough;
+    };
     void drawSprites(World& world, const glm::mat4& viewProjection);
-    void drawMeshes(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    MeshQueue queueMeshes(World& world, const glm::mat4& view);
+    void useLitProgram(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    void drawMeshes(const std::vector<MeshItem>& items);
     void drawTrails(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void drawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void drawInterface(World& world, Fonts& fonts);

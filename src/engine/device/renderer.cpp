@@ -336,15 +336,19 @@ void Renderer::beginPixels(glm::ivec2 pixels) {
 // ---- the frame ----
 
 void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts) {
+    beginFrame(pixels, fonts);
+    drawScene(world);
+    beginPixels(pixels);
+    drawInterface(world, fonts);
+    flush();
+}
+
+void Renderer::beginFrame(glm::ivec2 pixels, Fonts& fonts) {
     flatUsed_ = 0;
     glViewport(0, 0, pixels.x, pixels.y);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
-    drawScene(world);
-    beginPixels(pixels);
-    drawInterface(world, fonts);
-    flush();
     if (++frames_ % 120 == 0) {
         dropExpired();
         fonts.dropUnused(frames_);
@@ -359,16 +363,30 @@ void Renderer::drawScene(World& world) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!camera) return;
     glm::mat4 viewProjection = camera->projection() * camera->view();
+    MeshQueue meshes = queueMeshes(world, camera->view());
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    useLitProgram(world, *camera, viewProjection);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    drawMeshes(meshes.opaque);
+    // The backdrop goes after the opaque meshes although it lies behind them: where they cover
+    // it, the depth test turns its pixels away before they are shaded.
     drawSprites(world, viewProjection);
-    drawMeshes(world, *camera, viewProjection);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    drawMeshes(meshes.seeThrough);
+    glBindVertexArray(0);
     drawTrails(world, *camera, viewProjection);
     drawParticles(world, *camera, viewProjection);
 }
 
-// Sprite layers hang behind everything else (the backdrop), drawn without depth in their
-// sorting order, then creation order. A sprite is a unit square centred on its object, so
-// its transform's scale gives its size in world units. A layer wholly behind an opaque one is
-// not drawn at all: filling the screen twice is most of a software renderer's frame.
+// Sprite layers hang behind everything else (the backdrop): at the far end of the depth range,
+// tested but never written, in their sorting order, then creation order. A sprite is a unit
+// square centred on its object, so its transform's scale gives its size in world units. A layer
+// wholly behind an opaque one is not drawn at all, nor one faded out: filling the screen twice is
+// most of a software renderer's frame.
 void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
     struct Layer {
         const SpriteRenderer* sprite;
@@ -379,7 +397,7 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
     std::vector<Layer> layers;
     for (Component* c : world.allComponents()) {
         auto* s = dynamic_cast<const SpriteRenderer*>(c);
-        if (!s || !shows(*s) || !s->sprite) continue;
+        if (!s || !shows(*s) || !s->sprite || s->color.a <= 0) continue;
         glm::mat4 m = s->transform().localToWorld();
         Layer layer{s, {}, {1e9f, 1e9f, -1e9f, -1e9f}, s->color.a >= 0.999f && opaque(s->sprite->texture)};
         const glm::vec2 unit[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
@@ -405,7 +423,9 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
     };
     flush();
     flatTransform_ = viewProjection;
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthRangef(1, 1);
     glDepthMask(GL_FALSE);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         if (hidden(i)) continue;
@@ -419,29 +439,14 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
         flush();
         glEnable(GL_BLEND);
     }
+    glDepthRangef(0, 1);
+    glDepthFunc(GL_LESS);
 }
 
-void Renderer::drawMeshes(World& world, const Camera& camera, const glm::mat4& viewProjection) {
-    glUseProgram(litProgram_);
-    glUniformMatrix4fv(at(litProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glm::mat4 view = camera.view();
-    glUniformMatrix4fv(at(litProgram_, "uView"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniform3fv(at(litProgram_, "uLight"), 1, glm::value_ptr(glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f))));
-    glUniform1i(at(litProgram_, "uTexture"), 0);
-    const Fog* fog = world.findObjectOfType<Fog>();
-    glUniform1f(at(litProgram_, "uFogOn"), fog ? 1.0f : 0.0f);
-    if (fog) {
-        glUniform4fv(at(litProgram_, "uFogColor"), 1, glm::value_ptr(fog->color));
-        glUniform2f(at(litProgram_, "uFogRange"), fog->start, fog->end);
-    }
-    GLint model = at(litProgram_, "uModel"), colour = at(litProgram_, "uColor");
-    struct Item {
-        const MeshRenderer* renderer;
-        std::shared_ptr<const Mesh> mesh;
-        const Material* material;
-        float depth;
-    };
-    std::vector<Item> opaqueItems, seeThrough;
+// The shown meshes: the opaque ones near to far, so hidden pixels fail the depth test before
+// shading; the see-through ones far to near, so they blend over what is behind them.
+Renderer::MeshQueue Renderer::queueMeshes(World& world, const glm::mat4& view) {
+    MeshQueue queue;
     for (Component* c : world.allComponents()) {
         auto* r = dynamic_cast<const MeshRenderer*>(c);
         if (!r || !shows(*r)) continue;
@@ -450,33 +455,40 @@ void Renderer::drawMeshes(World& world, const Camera& camera, const glm::mat4& v
         const Material* material = r->drawnMaterial();
         float depth = -(view * glm::vec4(r->transform().position(), 1)).z;
         bool clear = material && material->color.a < 0.999f;
-        (clear ? seeThrough : opaqueItems).push_back({r, filter->mesh, material, depth});
+        (clear ? queue.seeThrough : queue.opaque).push_back({r, filter->mesh, material, depth});
     }
-    // Near to far for the opaque ones, so hidden pixels fail the depth test before shading;
-    // far to near for the see-through ones, so they blend over what is behind them.
-    std::sort(opaqueItems.begin(), opaqueItems.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    std::sort(seeThrough.begin(), seeThrough.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    auto drawAll = [&](const std::vector<Item>& items) {
-        for (const Item& item : items) {
-            const GpuMesh& mesh = meshOf(item.mesh);
-            glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
-            glBindTexture(GL_TEXTURE_2D, item.material ? textureOf(item.material->mainTexture) : white_);
-            glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.renderer->transform().localToWorld()));
-            glUniform4fv(colour, 1, glm::value_ptr(tint));
-            glBindVertexArray(mesh.vao);
-            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
-        }
-    };
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    drawAll(opaqueItems);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    drawAll(seeThrough);
-    glBindVertexArray(0);
+    auto nearFirst = [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; };
+    std::sort(queue.opaque.begin(), queue.opaque.end(), nearFirst);
+    std::sort(queue.seeThrough.begin(), queue.seeThrough.end(), [&](const MeshItem& a, const MeshItem& b) { return nearFirst(b, a); });
+    return queue;
+}
+
+void Renderer::useLitProgram(World& world, const Camera& camera, const glm::mat4& viewProjection) {
+    glUseProgram(litProgram_);
+    glUniformMatrix4fv(at(litProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(at(litProgram_, "uView"), 1, GL_FALSE, glm::value_ptr(camera.view()));
+    glUniform3fv(at(litProgram_, "uLight"), 1, glm::value_ptr(glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f))));
+    glUniform1i(at(litProgram_, "uTexture"), 0);
+    const Fog* fog = world.findObjectOfType<Fog>();
+    glUniform1f(at(litProgram_, "uFogOn"), fog ? 1.0f : 0.0f);
+    if (fog) {
+        glUniform4fv(at(litProgram_, "uFogColor"), 1, glm::value_ptr(fog->color));
+        glUniform2f(at(litProgram_, "uFogRange"), fog->start, fog->end);
+    }
+}
+
+void Renderer::drawMeshes(const std::vector<MeshItem>& items) {
+    glUseProgram(litProgram_);
+    GLint model = at(litProgram_, "uModel"), colour = at(litProgram_, "uColor");
+    for (const MeshItem& item : items) {
+        const GpuMesh& mesh = meshOf(item.mesh);
+        glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
+        glBindTexture(GL_TEXTURE_2D, item.material ? textureOf(item.material->mainTexture) : white_);
+        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.renderer->transform().localToWorld()));
+        glUniform4fv(colour, 1, glm::value_ptr(tint));
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
 }
 
 // A ribbon facing the camera, narrowing and fading with age.
@@ -677,6 +689,7 @@ Rect Renderer::advertCloseButton(glm::ivec2 pixels) {
 }
 
 void Renderer::drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts) {
+    beginFrame(pixels, fonts);
     beginPixels(pixels);
     float w = float(pixels.x), h = float(pixels.y), unit = w / 1080.0f;
     quad({0, 0, w, h}, {0.96f, 0.96f, 0.98f, 1}, white_, Batch{});

@@ -97,15 +97,18 @@ void Stage::frame(double dt, glm::ivec2 pixels, bool drawn) {
     if (drawn) draw(pixels_);
 }
 
+// An advert on show covers the whole screen with an opaque page, so the game under it is not
+// drawn at all: on a software renderer that would be most of the frame, for nothing seen.
 void Stage::draw(glm::ivec2 pixels) {
-    renderer_.draw(world_, pixels, fonts_);
-    if (ads_.state(AdKind::Banner) == AdState::Shown) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
     if (auto kind = showing()) {
         bool video = *kind == AdKind::Rewarded;
         int left = int(std::ceil(settings_.videoLength - advertTime_));
         std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
         renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
+        return;
     }
+    renderer_.draw(world_, pixels, fonts_);
+    if (ads_.state(AdKind::Banner) == AdState::Shown) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
 }
 
 }  // namespace vx::device
