@@ -119,10 +119,13 @@ private:
         glm::vec4 shine{0.0f};    // band colour; alpha 0 when the image has no shine
         glm::vec2 shineBand{0.0f};  // centre and half width, in the image's u
         bool round = false;       // particles: a soft disc instead of the square
+        // Drawn at a pixel a texel or larger everywhere: sampled without the mipmaps, which would
+        // give the same colours at a higher price per pixel.
+        bool magnified = false;
     };
 
     void beginFrame(glm::ivec2 pixels, Fonts& fonts);
-    void drawScene(World& world);
+    void drawScene(World& world, glm::ivec2 pixels);
     struct MeshItem {
         const MeshRenderer* renderer;
         std::shared_ptr<const Mesh> mesh;
@@ -132,7 +135,7 @@ private:
     struct MeshQueue {
         std::vector<MeshItem> opaque, seeThrough;
     };
-    void drawSprites(World& world, const glm::mat4& viewProjection);
+    void drawSprites(World& world, const glm::mat4& viewProjection, glm::ivec2 pixels);
     MeshQueue queueMeshes(World& world, const glm::mat4& view);
     void useLitProgram(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void drawMeshes(const std::vector<MeshItem>& items);
@@ -157,6 +160,7 @@ private:
     void dropExpired();
 
     GlId litProgram_ = 0, flatProgram_ = 0, effectsProgram_ = 0;
+    GlId magnifiedSampler_ = 0;  // for Batch::magnified
     struct FlatBuffer {
         GlId vao = 0, vbo = 0;
     };

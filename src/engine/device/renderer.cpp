@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -163,6 +164,14 @@ Renderer::Renderer() {
     effectsProgram_ = program(flatVertex, flatFragment, "#define EFFECTS\n");
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     white_ = makeTexture(1, 1, whitePixel, false);
+    // One texel has nothing to pick between levels for.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // The pictures' own wrap (textureOf makes them repeat), without mipmaps.
+    glGenSamplers(1, &magnifiedSampler_);
+    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
 Renderer::~Renderer() {
@@ -173,6 +182,7 @@ Renderer::~Renderer() {
     }
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture.id);
     glDeleteTextures(1, &white_);
+    glDeleteSamplers(1, &magnifiedSampler_);
     for (const FlatBuffer& b : flatBuffers_) {
         glDeleteBuffers(1, &b.vbo);
         glDeleteVertexArrays(1, &b.vao);
@@ -268,7 +278,8 @@ void Renderer::dropExpired() {
 
 void Renderer::push(const Batch& state, std::initializer_list<Vertex> triangles) {
     bool same = state.texture == batchState_.texture && state.shine == batchState_.shine &&
-                state.shineBand == batchState_.shineBand && state.round == batchState_.round;
+                state.shineBand == batchState_.shineBand && state.round == batchState_.round &&
+                state.magnified == batchState_.magnified;
     if (!same) {
         flush();
         batchState_ = state;
@@ -290,11 +301,13 @@ void Renderer::flush() {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, batchState_.texture ? batchState_.texture : white_);
+    glBindSampler(0, batchState_.magnified ? magnifiedSampler_ : 0);
     const FlatBuffer& buffer = nextFlatBuffer();
     glBindVertexArray(buffer.vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
+    glBindSampler(0, 0);
     batch_.clear();
 }
 
@@ -337,7 +350,7 @@ void Renderer::beginPixels(glm::ivec2 pixels) {
 
 void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts) {
     beginFrame(pixels, fonts);
-    drawScene(world);
+    drawScene(world, pixels);
     beginPixels(pixels);
     drawInterface(world, fonts);
     flush();
@@ -355,7 +368,7 @@ void Renderer::beginFrame(glm::ivec2 pixels, Fonts& fonts) {
     }
 }
 
-void Renderer::drawScene(World& world) {
+void Renderer::drawScene(World& world, glm::ivec2 pixels) {
     Camera* camera = Camera::main(world);
     glm::vec4 clear = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
     glClearColor(clear.r, clear.g, clear.b, 1);
@@ -373,7 +386,7 @@ void Renderer::drawScene(World& world) {
     drawMeshes(meshes.opaque);
     // The backdrop goes after the opaque meshes although it lies behind them: where they cover
     // it, the depth test turns its pixels away before they are shaded.
-    drawSprites(world, viewProjection);
+    drawSprites(world, viewProjection, pixels);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     drawMeshes(meshes.seeThrough);
@@ -387,7 +400,35 @@ void Renderer::drawScene(World& world) {
 // square centred on its object, so its transform's scale gives its size in world units. A layer
 // wholly behind an opaque one is not drawn at all, nor one faded out: filling the screen twice is
 // most of a software renderer's frame.
-void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
+namespace {
+
+// Whether a texture on the quad with these corners (uv 0,0 1,0 1,1 0,1) shows every texel at two
+// pixels or more: the texel footprint of a pixel step, worked out at each corner, where a flat
+// quad in perspective has its extremes.
+bool magnifiedTwice(const std::array<glm::vec3, 4>& corners, glm::ivec2 texels, const glm::mat4& viewProjection,
+                    glm::ivec2 pixels) {
+    auto onScreen = [&](glm::vec3 p) -> std::optional<glm::vec2> {
+        glm::vec4 clip = viewProjection * glm::vec4(p, 1);
+        if (clip.w <= 0) return std::nullopt;
+        return (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(pixels);
+    };
+    glm::vec3 u = (corners[1] - corners[0]) / float(texels.x), v = (corners[3] - corners[0]) / float(texels.y);
+    for (glm::vec3 corner : corners) {
+        auto at = onScreen(corner), alongU = onScreen(corner + u), alongV = onScreen(corner + v);
+        if (!at || !alongU || !alongV) return false;
+        glm::mat2 texelToPixel(*alongU - *at, *alongV - *at);
+        if (std::abs(glm::determinant(texelToPixel)) < 1e-6f) return false;
+        glm::mat2 pixelToTexel = glm::inverse(texelToPixel);
+        // Rows: the texel steps of one pixel step across and one up.
+        glm::vec2 across(pixelToTexel[0][0], pixelToTexel[1][0]), up(pixelToTexel[0][1], pixelToTexel[1][1]);
+        if (std::max(glm::length(across), glm::length(up)) > 0.5f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Renderer::drawSprites(World& world, const glm::mat4& viewProjection, glm::ivec2 pixels) {
     struct Layer {
         const SpriteRenderer* sprite;
         std::array<glm::vec3, 4> corners;
@@ -432,6 +473,8 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection) {
         const auto& [s, p, bounds, covers] = layers[i];
         Batch state;
         state.texture = textureOf(s->sprite);
+        const Texture& picture = *s->sprite->texture;
+        state.magnified = magnifiedTwice(p, {picture.width, picture.height}, viewProjection, pixels);
         Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
         push(state, {a, b, c, a, c, d});
         // An opaque layer needs no blending, and blending is a good part of a full-screen fill.
@@ -600,6 +643,7 @@ void Renderer::drawImage(const Image& image, const Rect& rect, float alpha) {
         slicedQuad(rect, colour, textureOf(image.sprite), {picture->width, picture->height});
         return;
     }
+    state.magnified = !picture || (rect.width >= picture->width && rect.height >= picture->height);
     quad(rect, colour, textureOf(image.sprite), state);
 }
 
@@ -630,6 +674,8 @@ void Renderer::slicedQuad(Rect r, glm::vec4 color, GlId texture, glm::ivec2 texe
     float vs[4] = {0, border / texels.y, 1 - border / texels.y, 1};
     Batch state;
     state.texture = texture;
+    // Corners at k, edges and middle stretched at least as much.
+    state.magnified = k >= 1;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             Vertex a{{xs[i], ys[j], 0}, {us[i], vs[j]}, color}, b{{xs[i + 1], ys[j], 0}, {us[i + 1], vs[j]}, color},
