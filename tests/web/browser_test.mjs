@@ -292,6 +292,29 @@ test('the earn screen with its service down ends empty; sharing copies the messa
   }
 });
 
+test('a host\'s config.json that is broken or names no web address: a clear message, and the game plays', async () => {
+  const cases = [
+    { config: '{"promotionService": ', said: /^velorix: config\.json unusable \(.*\); built-in settings apply$/ },
+    { config: '{"promotionService": "javascript:alert(1)"}',
+      said: /config\.json: promotionService "javascript:alert\(1\)" is not an http or https address; the built-in one stays/ },
+  ];
+  for (const { config, said } of cases) {
+    const site = await serve(process.env.VX_SITE, 0, { config });
+    const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const lines = [];
+    context.on('console', (m) => lines.push(m.text()));
+    try {
+      const page = await open(context, `http://127.0.0.1:${site.address().port}/`);
+      await closeSplashAdvert(page);
+      assert.ok(lines.some((line) => said.test(line)), `${config}:\n${lines.join('\n')}`);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+      site.close();
+    }
+  }
+});
+
 // The fetch client's page (fetch_check.cpp) and the routes it fetches, on one loopback origin.
 // closed counts the requests whose connection the client closed before their answer ended.
 async function fetchRoutes() {

@@ -15,8 +15,10 @@ const types = {
   '.json': 'application/json',
 };
 
-export function serve(root, port = 0, { promo } = {}) {
-  const config = promo && Buffer.from(JSON.stringify({ promotionService: promo }, null, 2) + '\n');
+// config, when given, is the text answered for config.json as it stands (a host's own file).
+export function serve(root, port = 0, { promo, config } = {}) {
+  config ??= promo && JSON.stringify({ promotionService: promo }, null, 2) + '\n';
+  config &&= Buffer.from(config);
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
