@@ -159,7 +159,8 @@ private:
     const GpuMesh& meshOf(const std::shared_ptr<const Mesh>& mesh);
     void dropExpired();
 
-    GlId litProgram_ = 0, flatProgram_ = 0, effectsProgram_ = 0;
+    GlId litProgram_ = 0, foggyProgram_ = 0, flatProgram_ = 0, effectsProgram_ = 0;
+    GlId meshProgram_ = 0;  // this frame's: the lit one, with fog when the world has it
     GlId magnifiedSampler_ = 0;  // for Batch::magnified
     struct FlatBuffer {
         GlId vao = 0, vbo = 0;

@@ -18,7 +18,8 @@ namespace {
 // Shaders keep to what OpenGL ES 3.0 also has, so the same code serves WebGL2; only the version
 // line differs.
 // Light is worked out per vertex: the game's shapes are flat-faced or small, and a software
-// renderer spends its frame on per-pixel work.
+// renderer spends its frame on per-pixel work. Fog is a variant of its own (FOG), so screens
+// without it pay nothing for it.
 constexpr const char* litVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -46,15 +47,18 @@ in vec2 vUv;
 in float vDepth;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
+#ifdef FOG
 uniform vec4 uFogColor;
 uniform vec2 uFogRange;
-uniform float uFogOn;
+#endif
 out vec4 fragColor;
 void main() {
     vec4 base = texture(uTexture, vUv) * uColor;
     vec3 rgb = base.rgb * vLight;
+#ifdef FOG
     float seen = clamp((uFogRange.y - vDepth) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    rgb = mix(rgb, mix(uFogColor.rgb, rgb, seen), uFogOn);
+    rgb = mix(uFogColor.rgb, rgb, seen);
+#endif
     fragColor = vec4(rgb, base.a);
 }
 )";
@@ -160,6 +164,7 @@ bool shows(const Component& c) { return c.isActiveAndEnabled(); }
 
 Renderer::Renderer() {
     litProgram_ = program(litVertex, litFragment);
+    foggyProgram_ = program(litVertex, litFragment, "#define FOG\n");
     flatProgram_ = program(flatVertex, flatFragment);
     effectsProgram_ = program(flatVertex, flatFragment, "#define EFFECTS\n");
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
@@ -188,6 +193,7 @@ Renderer::~Renderer() {
         glDeleteVertexArrays(1, &b.vao);
     }
     glDeleteProgram(litProgram_);
+    glDeleteProgram(foggyProgram_);
     glDeleteProgram(flatProgram_);
     glDeleteProgram(effectsProgram_);
 }
@@ -507,22 +513,23 @@ Renderer::MeshQueue Renderer::queueMeshes(World& world, const glm::mat4& view) {
 }
 
 void Renderer::useLitProgram(World& world, const Camera& camera, const glm::mat4& viewProjection) {
-    glUseProgram(litProgram_);
-    glUniformMatrix4fv(at(litProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(at(litProgram_, "uView"), 1, GL_FALSE, glm::value_ptr(camera.view()));
-    glUniform3fv(at(litProgram_, "uLight"), 1, glm::value_ptr(glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f))));
-    glUniform1i(at(litProgram_, "uTexture"), 0);
     const Fog* fog = world.findObjectOfType<Fog>();
-    glUniform1f(at(litProgram_, "uFogOn"), fog ? 1.0f : 0.0f);
+    meshProgram_ = fog ? foggyProgram_ : litProgram_;
+    GlId p = meshProgram_;
+    glUseProgram(p);
+    glUniformMatrix4fv(at(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(at(p, "uView"), 1, GL_FALSE, glm::value_ptr(camera.view()));
+    glUniform3fv(at(p, "uLight"), 1, glm::value_ptr(glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f))));
+    glUniform1i(at(p, "uTexture"), 0);
     if (fog) {
-        glUniform4fv(at(litProgram_, "uFogColor"), 1, glm::value_ptr(fog->color));
-        glUniform2f(at(litProgram_, "uFogRange"), fog->start, fog->end);
+        glUniform4fv(at(p, "uFogColor"), 1, glm::value_ptr(fog->color));
+        glUniform2f(at(p, "uFogRange"), fog->start, fog->end);
     }
 }
 
 void Renderer::drawMeshes(const std::vector<MeshItem>& items) {
-    glUseProgram(litProgram_);
-    GLint model = at(litProgram_, "uModel"), colour = at(litProgram_, "uColor");
+    glUseProgram(meshProgram_);
+    GLint model = at(meshProgram_, "uModel"), colour = at(meshProgram_, "uColor");
     for (const MeshItem& item : items) {
         const GpuMesh& mesh = meshOf(item.mesh);
         glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
