@@ -92,7 +92,8 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    void draw(World& world, glm::ivec2 pixels, Fonts& fonts);
+    // The rows up to coveredBelow (a banner's, drawn after) are left out.
+    void draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow = 0);
     // The advert on show, as the player sees it, a frame of its own (it covers the whole screen);
     // the close button's rectangle when it has one.
     void drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts);
@@ -125,7 +126,7 @@ private:
     };
 
     void beginFrame(glm::ivec2 pixels, Fonts& fonts);
-    void drawScene(World& world, glm::ivec2 pixels);
+    void drawScene(World& world, const Camera& camera, glm::ivec2 pixels);
     struct MeshItem {
         const MeshRenderer* renderer;
         std::shared_ptr<const Mesh> mesh;

@@ -354,12 +354,24 @@ void Renderer::beginPixels(glm::ivec2 pixels) {
 
 // ---- the frame ----
 
-void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts) {
+// Rows an opaque banner will cover are not filled. The clear goes first, whole: a clear
+// limited to a part of the screen is drawn like any shape.
+void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow) {
     beginFrame(pixels, fonts);
-    drawScene(world, pixels);
+    Camera* camera = Camera::main(world);
+    glm::vec4 clear = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (coveredBelow > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, coveredBelow, pixels.x, std::max(0, pixels.y - coveredBelow));
+    }
+    if (camera) drawScene(world, *camera, pixels);
     beginPixels(pixels);
     drawInterface(world, fonts);
     flush();
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void Renderer::beginFrame(glm::ivec2 pixels, Fonts& fonts) {
@@ -374,19 +386,13 @@ void Renderer::beginFrame(glm::ivec2 pixels, Fonts& fonts) {
     }
 }
 
-void Renderer::drawScene(World& world, glm::ivec2 pixels) {
-    Camera* camera = Camera::main(world);
-    glm::vec4 clear = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
-    glClearColor(clear.r, clear.g, clear.b, 1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera) return;
-    glm::mat4 viewProjection = camera->projection() * camera->view();
-    MeshQueue meshes = queueMeshes(world, camera->view());
+void Renderer::drawScene(World& world, const Camera& camera, glm::ivec2 pixels) {
+    glm::mat4 viewProjection = camera.projection() * camera.view();
+    MeshQueue meshes = queueMeshes(world, camera.view());
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    useLitProgram(world, *camera, viewProjection);
+    useLitProgram(world, camera, viewProjection);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     drawMeshes(meshes.opaque);
@@ -397,8 +403,8 @@ void Renderer::drawScene(World& world, glm::ivec2 pixels) {
     glDepthMask(GL_FALSE);
     drawMeshes(meshes.seeThrough);
     glBindVertexArray(0);
-    drawTrails(world, *camera, viewProjection);
-    drawParticles(world, *camera, viewProjection);
+    drawTrails(world, camera, viewProjection);
+    drawParticles(world, camera, viewProjection);
 }
 
 // Sprite layers hang behind everything else (the backdrop): at the far end of the depth range,

@@ -98,7 +98,8 @@ void Stage::frame(double dt, glm::ivec2 pixels, bool drawn) {
 }
 
 // An advert on show covers the whole screen with an opaque page, so the game under it is not
-// drawn at all: on a software renderer that would be most of the frame, for nothing seen.
+// drawn at all: on a software renderer that would be most of the frame, for nothing seen. The
+// banner's opaque strip, likewise, is left out of the game's frame.
 void Stage::draw(glm::ivec2 pixels) {
     if (auto kind = showing()) {
         bool video = *kind == AdKind::Rewarded;
@@ -107,8 +108,9 @@ void Stage::draw(glm::ivec2 pixels) {
         renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
         return;
     }
-    renderer_.draw(world_, pixels, fonts_);
-    if (ads_.state(AdKind::Banner) == AdState::Shown) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
+    bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
+    renderer_.draw(world_, pixels, fonts_, banner ? AdSize{}.height : 0);
+    if (banner) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
 }
 
 }  // namespace vx::device
