@@ -48,7 +48,8 @@ EOF
 inside() { xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/case.sh" "$@"; }
 renderer=$(SDL_AUDIODRIVER=dummy xvfb-run -a "$velorix" --data-dir "$work/probe" --mute --size 540x960 --frames 2 2>&1 |
            grep -oE "on [^ ].*" | head -1 || true)
-echo "540x960 at the display's pace, $span s each, $(nproc) cores, GL ${renderer:-unknown}"
+echo "540x960 at the display's pace, $span s each, $(nproc) cores," \
+     "llvmpipe threads: ${LP_NUM_THREADS:-one per core}, GL ${renderer:-unknown}"
 # The splash shows an interstitial that waits for the player: Escape closes it at 3 s (the
 # autoplay closes it by itself), or it stays over the home screen. The splash is over by 8 s;
 # a run started at 10 s is paused a second later.
