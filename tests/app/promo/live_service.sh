@@ -8,25 +8,17 @@ promo=$1 sim=$2 script=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work/data"
 
-"$promo" --port 0 >"$work/promo.log" 2>&1 &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-url=""
-for _ in $(seq 100); do
-  url=$(sed -n 's/^velorix-promo: listening on //p' "$work/promo.log")
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || { echo "velorix-promo did not start:"; cat "$work/promo.log"; exit 1; }
+. "$(dirname "$0")/../../../scripts/local-promo.sh"
+start_local_promo "$promo"
+[ -n "$promo_url" ] || { echo "velorix-promo did not start"; exit 1; }
 
-"$sim" --seed 1 --promo-url "$url" --data-dir "$work/data" "$script"
+"$sim" --seed 1 --promo-url "$promo_url" --data-dir "$work/data" "$script"
 
 for icon in prismdrift orbithop gemcascade tiletumble; do
   [ -f "$work/data/Crossvane/.$icon.png" ] || { echo "no cached icon .$icon.png"; ls -la "$work/data/Crossvane" || true; exit 1; }
 done
 
-kill -TERM "$pid"
-wait "$pid" || { echo "velorix-promo did not stop cleanly"; cat "$work/promo.log"; exit 1; }
-trap - EXIT
-grep -q "^velorix-promo: stopped" "$work/promo.log"
-grep -q "POST /iApp/AdService/getGameAd.php 200 .* appId=com.velorix.game" "$work/promo.log"
+kill -TERM "$promo_pid"
+wait "$promo_pid" || { echo "velorix-promo did not stop cleanly"; cat "$promo_log"; exit 1; }
+grep -q "^velorix-promo: stopped" "$promo_log"
+grep -q "POST /iApp/AdService/getGameAd.php 200 .* appId=com.velorix.game" "$promo_log"
