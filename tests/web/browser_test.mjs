@@ -18,6 +18,8 @@ import { serve } from './serve.mjs';
 const site = process.env.VX_SITE;
 const out = process.env.VX_OUT || '.';
 const size = { width: 540, height: 960 };
+// A phone's browser: a touch screen, at one pixel a CSS pixel.
+const phone = { viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true };
 // Software GL that draws (a plain --use-gl=swiftshader page stays black).
 const flags = ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 
@@ -140,7 +142,7 @@ async function closedPort() {
 }
 
 test('a run played with taps: splash advert, PLAY, a tap on the left half', async () => {
-  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const context = await browser.newContext(phone);
   const page = await open(context);
   const firstFrame = await page.evaluate(() => Module.vxFirstFrame);
   console.log(`first frame drawn ${firstFrame.toFixed(0)} ms after navigation`);
@@ -220,7 +222,7 @@ test('installable: no errors for the manifest and the service worker; plays offl
 test('the earn screen lists the promotion service\'s games, and after a reload without it, from the cache', async () => {
   const promo = await startPromo();
   const site = await serve(process.env.VX_SITE, 0, { promo: promo.address });
-  const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const context = await browser.newContext(phone);
   try {
     const page = await openEarnScreen(context, `http://127.0.0.1:${site.address().port}/`);
     const earn = await earnScreenWhen(page, listedWithIcons);
@@ -253,10 +255,9 @@ test('the earn screen lists the promotion service\'s games, and after a reload w
 test('the earn screen with its service down ends empty; sharing copies the message, or opens the share sheet', async () => {
   const site = await serve(process.env.VX_SITE, 0, { promo: `http://127.0.0.1:${await closedPort()}` });
   const address = `http://127.0.0.1:${site.address().port}/`;
-  const phone = { viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true,
-                  permissions: ['clipboard-read', 'clipboard-write'] };
-  const plain = await browser.newContext(phone);
-  const withSheet = await browser.newContext(phone);
+  const withClipboard = { ...phone, permissions: ['clipboard-read', 'clipboard-write'] };
+  const plain = await browser.newContext(withClipboard);
+  const withSheet = await browser.newContext(withClipboard);
   try {
     let page = await openEarnScreen(plain, address);
     const said = [];
@@ -300,7 +301,7 @@ test('a host\'s config.json that is broken or names no web address: a clear mess
   ];
   for (const { config, said } of cases) {
     const site = await serve(process.env.VX_SITE, 0, { config });
-    const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const context = await browser.newContext(phone);
     const lines = [];
     context.on('console', (m) => lines.push(m.text()));
     try {
