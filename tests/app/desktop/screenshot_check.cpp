@@ -260,20 +260,25 @@ int restingFrame(int from) {
     throw std::runtime_error("the ball never rests on a side lane");
 }
 
+// Where the point at local x on the ball's row shows on screen. Lanes are the ball's local
+// x = -3, 0, +3 under whatever carries it.
+glm::vec3 onBallRow(const vx::Transform& ball, const vx::Camera& camera, float x) {
+    glm::mat4 toWorld = ball.parent() ? ball.parent()->localToWorld() : glm::mat4(1.0f);
+    glm::vec3 local{x, ball.localPosition.y, ball.localPosition.z};
+    return camera.worldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+}
+
 // The picture shows the ball on the lane (0 to 2) where it is in the headless world, and on no other.
 void expectBallDrawnOnItsLane(const Picture& run, vx::World& world) {
     vx::GameObject* ball = world.findWithTag("Player");
     vx::Camera* camera = vx::Camera::main(world);
     expect(ball && camera, "the scene has a ball and a main camera");
     if (!ball || !camera) return;
-    // Lanes are the ball's local x = -3, 0, +3 under whatever carries it.
     const vx::Transform& t = ball->transform();
-    glm::mat4 toWorld = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
     int ballLane = int(std::lround(t.localPosition.x / 3.0f)) + 1;
     std::array<Colour, 3> lanes;
     for (int i = 0; i < 3; ++i) {
-        glm::vec3 local{-3.0f + 3.0f * i, t.localPosition.y, t.localPosition.z};
-        glm::vec3 at = camera->worldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+        glm::vec3 at = onBallRow(t, *camera, -3.0f + 3.0f * i);
         lanes[i] = median(run, {at.x - 5, at.y - 5, 10, 10});
         std::printf("     lane %d at (%.0f, %.0f): %s\n", i, at.x, at.y, text(lanes[i]).c_str());
     }
@@ -295,10 +300,8 @@ void expectBallDrawnWhereItIs(const Picture& shot, vx::World& world) {
     expect(ball && camera, "the scene has a ball and a main camera");
     if (!ball || !camera) return;
     const vx::Transform& t = ball->transform();
-    glm::mat4 toWorld = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
     auto seen = [&](float x) {
-        glm::vec3 local{x, t.localPosition.y, t.localPosition.z};
-        glm::vec3 at = camera->worldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+        glm::vec3 at = onBallRow(t, *camera, x);
         return median(shot, {at.x - 4, at.y - 4, 8, 8});
     };
     float x = t.localPosition.x;
