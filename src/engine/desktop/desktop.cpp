@@ -97,6 +97,8 @@ public:
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            // The renderer draws on a canvas of its own, depth buffer and all, but a window without
+            // one gets a slower pixel format from the software renderer: copies cost three times as much.
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
             window_ = SDL_CreateWindow("Velorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
@@ -203,11 +205,12 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 class FrameCounter {
 public:
     void tick() { ++frames_; }
-    std::string summary(glm::ivec2 pixels) const {
+    // redrawn: the share of the picture drawn again a frame.
+    std::string summary(glm::ivec2 pixels, double redrawn) const {
         double wall = elapsed();
         double cpu = double(std::clock() - cpuStart_) / CLOCKS_PER_SEC;
-        return fmt::format("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame", frames_, pixels.x,
-                           pixels.y, wall, frames_ / wall, cpu * 1000 / frames_);
+        return fmt::format("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame, {:.0f} % redrawn",
+                           frames_, pixels.x, pixels.y, wall, frames_ / wall, cpu * 1000 / frames_, redrawn * 100);
     }
     double elapsed() const { return seconds(Clock::now() - wallStart_); }
     double cpuMsPerFrame() const { return frames_ ? double(std::clock() - cpuStart_) * 1000 / CLOCKS_PER_SEC / frames_ : 0; }
@@ -302,13 +305,13 @@ public:
             }
             pace(frameStart);
             if (minute.elapsed() >= 60) {
-                spdlog::debug("frame rate: {}", minute.summary(window_.pixels()));
+                spdlog::debug("frame rate: {}", minute.summary(window_.pixels(), stage_->renderer().redrawnShare()));
                 minute = {};
             }
         }
         if (!options_.screenshot.empty()) savePng(stage_->renderer().readPixels(window_.pixels()), window_.pixels(), options_.screenshot);
         world_.sendApplicationQuit();
-        if (fixed()) spdlog::info("{}", total.summary(window_.pixels()));
+        if (fixed()) spdlog::info("{}", total.summary(window_.pixels(), stage_->renderer().redrawnShare()));
         if (options_.referenceFrames > 0) compareWithReference(total.cpuMsPerFrame());
         return 0;
     }

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -27,7 +29,11 @@ using GlId = unsigned int;
 struct GpuTexture {
     GlId id = 0;
     int width = 0, height = 0;
+    // New at every upload, so a picture is never taken for an earlier one that had its id.
+    std::uint64_t serial = 0;
 };
+
+std::uint64_t newTextureSerial();
 
 // A regular and a bold face from TrueType files, text measured for layout, and text pictures
 // cached by content and size; pictures unused for a few seconds are dropped. Sizes are em sizes
@@ -85,6 +91,9 @@ struct Vertex {
 // from the fill), then trails and particles; over it the interface in its
 // drawing order, then whatever advert the network has on show. Pixel space has its origin at
 // the bottom left, like the interface and pointer input.
+// A frame is a list of draws, presented at once on a canvas that keeps the picture between
+// frames, then copied to the screen. Where only parts of the picture differ from the last frame's
+// (a menu with a rolling ball, a paused run), only they are drawn again.
 class Renderer {
 public:
     Renderer();
@@ -92,14 +101,20 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Each of these starts a frame, but drawBanner, which adds to one; present() shows it.
     // The rows up to coveredBelow (a banner's, drawn after) are left out.
     void draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow = 0);
-    // The advert on show, as the player sees it, a frame of its own (it covers the whole screen);
-    // the close button's rectangle when it has one.
+    // The advert on show, as the player sees it (it covers the whole screen).
     void drawAdvert(std::string_view title, std::string_view line, bool closable, glm::ivec2 pixels, Fonts& fonts);
     void drawBanner(float height, glm::ivec2 pixels, Fonts& fonts);
-    // What a frame is measured against: one screen-filling quad of the texture, blended.
+    // What a frame is measured against: one screen-filling quad of the texture, blended, a
+    // little different each frame so that it is drawn whole; presented.
     void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels);
+    // Draws what changed on the canvas and copies it to the screen's back buffer.
+    void present();
+    // The share of the canvas drawn again per frame, on average since the last call.
+    double redrawnShare();
+    // The advert's close button.
     static Rect advertCloseButton(glm::ivec2 pixels);
     // The back buffer as rows from the top, RGBA8.
     std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;
@@ -109,6 +124,8 @@ private:
         std::weak_ptr<const Mesh> source;
         GlId vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
+        glm::vec3 low{0.0f}, high{0.0f};  // its box
+        std::uint64_t serial = 0;          // new at every upload
     };
     struct CachedTexture {
         std::weak_ptr<const Texture> source;
@@ -116,7 +133,7 @@ private:
         bool opaque = false;  // every texel fully opaque
     };
     struct Batch {
-        GlId texture = 0;
+        GpuTexture texture;
         glm::vec4 shine{0.0f};    // band colour; alpha 0 when the image has no shine
         glm::vec2 shineBand{0.0f};  // centre and half width, in the image's u
         bool round = false;       // particles: a soft disc instead of the square
@@ -125,7 +142,53 @@ private:
         bool magnified = false;
     };
 
+    // The GL state of a draw. Every draw sets all of it, so any of a frame's draws can be
+    // drawn again without the others.
+    struct DrawState {
+        bool blend = true;
+        bool depthTest = false;
+        bool depthWrite = false;
+        bool backdrop = false;  // at the far end of the depth range, tested but passing where equal
+    };
+    // Pixels as x0, y0, x1, y1, the far edges excluded.
+    using Area = glm::ivec4;
+    struct Draw {
+        Area bounds;              // every pixel it can change, within the frame's clip
+        std::uint64_t signature;  // of all that decides those pixels
+        std::function<void()> issue;
+    };
+    struct Footprint {
+        Area bounds;
+        std::uint64_t signature;
+        bool operator==(const Footprint&) const = default;
+    };
+    // What the scene's meshes share in a frame.
+    struct SceneLight {
+        GlId program = 0;  // the lit one, with fog when the world has it
+        glm::mat4 viewProjection{1.0f}, view{1.0f};
+        glm::vec4 fogColour{0.0f};
+        glm::vec2 fogRange{0.0f};
+        std::uint64_t signature = 0;
+    };
+    // Where the picture is drawn and kept between frames.
+    struct Canvas {
+        GlId framebuffer = 0, colour = 0, depth = 0;
+        glm::ivec2 pixels{0};
+    };
+    struct Picture {
+        glm::ivec2 pixels{0};
+        glm::vec4 clearColour{0.0f};
+        std::vector<Footprint> draws;
+    };
+
+    void startFrame(glm::ivec2 pixels);
     void beginFrame(glm::ivec2 pixels, Fonts& fonts);
+    void record(Area bounds, std::uint64_t signature, std::function<void()> issue);
+    Area boundsOf(const glm::vec3* points, std::size_t count, const glm::mat4& toClip) const;
+    static void apply(const DrawState& state);
+    void prepareCanvas();
+    std::optional<std::vector<Area>> damagedAreas() const;
+    void redraw(std::optional<Area> area);
     void drawScene(World& world, const Camera& camera, glm::ivec2 pixels);
     struct MeshItem {
         const MeshRenderer* renderer;
@@ -138,7 +201,7 @@ private:
     };
     void drawSprites(World& world, const glm::mat4& viewProjection, glm::ivec2 pixels);
     MeshQueue queueMeshes(World& world, const glm::mat4& view);
-    void useLitProgram(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    void lightScene(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void drawMeshes(const std::vector<MeshItem>& items);
     void drawTrails(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void drawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection);
@@ -150,30 +213,37 @@ private:
     void drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts, long frame);
     void textQuad(const GpuTexture& picture, glm::vec2 bottomLeft, glm::vec4 colour);
     void beginPixels(glm::ivec2 pixels);
-    void quad(Rect rect, glm::vec4 color, GlId texture, Batch state);
-    void slicedQuad(Rect rect, glm::vec4 color, GlId texture, glm::ivec2 texels);
+    void quad(Rect rect, glm::vec4 color, const GpuTexture& texture, Batch state);
+    void slicedQuad(Rect rect, glm::vec4 color, const GpuTexture& texture, glm::ivec2 texels);
     void push(const Batch& state, std::initializer_list<Vertex> triangles);
     void flush();
-    GlId textureOf(const std::shared_ptr<const Texture>& texture);
-    GlId textureOf(const std::shared_ptr<const Sprite>& sprite);
+    const GpuTexture& textureOf(const std::shared_ptr<const Texture>& texture);
+    const GpuTexture& textureOf(const std::shared_ptr<const Sprite>& sprite);
     bool opaque(const std::shared_ptr<const Texture>& texture);
     const GpuMesh& meshOf(const std::shared_ptr<const Mesh>& mesh);
     void dropExpired();
 
     GlId litProgram_ = 0, foggyProgram_ = 0, flatProgram_ = 0, effectsProgram_ = 0;
-    GlId meshProgram_ = 0;  // this frame's: the lit one, with fog when the world has it
     GlId magnifiedSampler_ = 0;  // for Batch::magnified
-    struct FlatBuffer {
-        GlId vao = 0, vbo = 0;
-    };
-    const FlatBuffer& nextFlatBuffer();
+    GlId flatVao_ = 0, flatVbo_ = 0;  // the frame's flat vertices, uploaded once
+    GpuTexture white_;
 
-    std::vector<FlatBuffer> flatBuffers_;
-    std::size_t flatUsed_ = 0;  // this frame's
-    GlId white_ = 0;
+    // The frame being built.
+    glm::ivec2 pixels_{1};
+    glm::vec4 clearColour_{0.0f};
+    Area clip_{0};
+    DrawState state_;
+    SceneLight light_;
+    std::vector<Draw> frame_;
+    std::vector<Vertex> frameVertices_;
     glm::mat4 flatTransform_{1.0f};
     Batch batchState_;
     std::vector<Vertex> batch_;
+
+    Picture last_;  // the last frame presented
+    Canvas canvas_;
+    double redrawnSum_ = 0;
+    long presented_ = 0;
     std::map<const Mesh*, GpuMesh> meshes_;
     std::map<const Texture*, CachedTexture> textures_;
     long frames_ = 0;

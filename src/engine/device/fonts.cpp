@@ -47,7 +47,7 @@ std::vector<int> codePoints(std::string_view utf8) {
 }
 
 GpuTexture upload(const std::vector<std::uint8_t>& rgba, int width, int height) {
-    GpuTexture t{0, width, height};
+    GpuTexture t{0, width, height, newTextureSerial()};
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

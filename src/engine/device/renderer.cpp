@@ -1,8 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -143,10 +148,10 @@ GlId program(const char* vertex, const char* fragment, const std::string& define
 
 GLint at(GlId program, const char* name) { return glGetUniformLocation(program, name); }
 
-GlId makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
-    GlId id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+GpuTexture makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
+    GpuTexture t{0, width, height, newTextureSerial()};
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -155,12 +160,48 @@ GlId makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    return id;
+    return t;
 }
+
+// Tells what a draw changes apart from what it leaves: a 64-bit hash of the bytes it is given,
+// eight at a time. Nobody chooses these bytes against it, so speed matters more than strength.
+class Signature {
+public:
+    template <class T>
+    Signature& add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return bytes(&value, sizeof value);
+    }
+    Signature& bytes(const void* data, std::size_t size) {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (; size >= 8; size -= 8, at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, at, size);
+        mix(tail ^ (std::uint64_t(size) << 56));
+        return *this;
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    void mix(std::uint64_t word) {
+        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ULL;
+        value_ ^= value_ >> 29;
+    }
+    std::uint64_t value_ = 0xcbf29ce484222325ULL;
+};
 
 bool shows(const Component& c) { return c.isActiveAndEnabled(); }
 
 }  // namespace
+
+std::uint64_t newTextureSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
 
 Renderer::Renderer() {
     litProgram_ = program(litVertex, litFragment);
@@ -177,6 +218,17 @@ Renderer::Renderer() {
     glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenVertexArrays(1, &flatVao_);
+    glGenBuffers(1, &flatVbo_);
+    glBindVertexArray(flatVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindVertexArray(0);
 }
 
 Renderer::~Renderer() {
@@ -186,12 +238,13 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture.id);
-    glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &white_.id);
     glDeleteSamplers(1, &magnifiedSampler_);
-    for (const FlatBuffer& b : flatBuffers_) {
-        glDeleteBuffers(1, &b.vbo);
-        glDeleteVertexArrays(1, &b.vao);
-    }
+    glDeleteBuffers(1, &flatVbo_);
+    glDeleteVertexArrays(1, &flatVao_);
+    glDeleteFramebuffers(1, &canvas_.framebuffer);
+    glDeleteRenderbuffers(1, &canvas_.colour);
+    glDeleteRenderbuffers(1, &canvas_.depth);
     glDeleteProgram(litProgram_);
     glDeleteProgram(foggyProgram_);
     glDeleteProgram(flatProgram_);
@@ -200,11 +253,11 @@ Renderer::~Renderer() {
 
 // ---- caches ----
 
-GlId Renderer::textureOf(const std::shared_ptr<const Texture>& texture) {
+const GpuTexture& Renderer::textureOf(const std::shared_ptr<const Texture>& texture) {
     if (!texture || texture->width <= 0 || texture->rgba.size() < std::size_t(texture->width) * texture->height * 4)
         return white_;
     auto& slot = textures_[texture.get()];
-    if (slot.texture.id && slot.source.lock() == texture) return slot.texture.id;
+    if (slot.texture.id && slot.source.lock() == texture) return slot.texture;
     if (slot.texture.id) glDeleteTextures(1, &slot.texture.id);
     // Textures keep rows from the top; GL and the meshes' v start at the bottom.
     std::vector<std::uint8_t> rows(texture->rgba.size());
@@ -212,10 +265,10 @@ GlId Renderer::textureOf(const std::shared_ptr<const Texture>& texture) {
     for (int y = 0; y < texture->height; ++y)
         std::copy_n(&texture->rgba[(texture->height - 1 - y) * stride], stride, &rows[y * stride]);
     slot.source = texture;
-    slot.texture = {makeTexture(texture->width, texture->height, rows.data(), true), texture->width, texture->height};
+    slot.texture = makeTexture(texture->width, texture->height, rows.data(), true);
     slot.opaque = true;
     for (std::size_t i = 3; i < rows.size() && slot.opaque; i += 4) slot.opaque = rows[i] == 255;
-    return slot.texture.id;
+    return slot.texture;
 }
 
 bool Renderer::opaque(const std::shared_ptr<const Texture>& texture) {
@@ -224,7 +277,7 @@ bool Renderer::opaque(const std::shared_ptr<const Texture>& texture) {
     return found != textures_.end() && found->second.opaque;
 }
 
-GlId Renderer::textureOf(const std::shared_ptr<const Sprite>& sprite) {
+const GpuTexture& Renderer::textureOf(const std::shared_ptr<const Sprite>& sprite) {
     return sprite ? textureOf(sprite->texture) : white_;
 }
 
@@ -237,6 +290,13 @@ const Renderer::GpuMesh& Renderer::meshOf(const std::shared_ptr<const Mesh>& mes
         glGenBuffers(1, &slot.ibo);
     }
     slot.source = mesh;
+    static std::uint64_t uploads = 0;
+    slot.serial = ++uploads;
+    slot.low = slot.high = mesh->positions.empty() ? glm::vec3(0) : mesh->positions[0];
+    for (glm::vec3 p : mesh->positions) {
+        slot.low = glm::min(slot.low, p);
+        slot.high = glm::max(slot.high, p);
+    }
     std::vector<float> data;
     data.reserve(mesh->positions.size() * 8);
     for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
@@ -283,7 +343,7 @@ void Renderer::dropExpired() {
 // ---- the flat batch: interface, sprites, trails, particles ----
 
 void Renderer::push(const Batch& state, std::initializer_list<Vertex> triangles) {
-    bool same = state.texture == batchState_.texture && state.shine == batchState_.shine &&
+    bool same = state.texture.id == batchState_.texture.id && state.shine == batchState_.shine &&
                 state.shineBand == batchState_.shineBand && state.round == batchState_.round &&
                 state.magnified == batchState_.magnified;
     if (!same) {
@@ -293,52 +353,40 @@ void Renderer::push(const Batch& state, std::initializer_list<Vertex> triangles)
     batch_.insert(batch_.end(), triangles);
 }
 
+// The batch becomes one draw of the frame, its vertices part of the frame's buffer.
 void Renderer::flush() {
     if (batch_.empty()) return;
-    bool effects = batchState_.shine.a > 0 || batchState_.round;
-    GlId p = effects ? effectsProgram_ : flatProgram_;
-    glUseProgram(p);
-    glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(flatTransform_));
-    glUniform1i(at(p, "uTexture"), 0);
-    if (effects) {
-        glUniform4fv(at(p, "uShine"), 1, glm::value_ptr(batchState_.shine));
-        glUniform2fv(at(p, "uShineBand"), 1, glm::value_ptr(batchState_.shineBand));
-        glUniform1f(at(p, "uRound"), batchState_.round ? 1.0f : 0.0f);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, batchState_.texture ? batchState_.texture : white_);
-    glBindSampler(0, batchState_.magnified ? magnifiedSampler_ : 0);
-    const FlatBuffer& buffer = nextFlatBuffer();
-    glBindVertexArray(buffer.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size()));
-    glBindSampler(0, 0);
+    const Batch b = batchState_;
+    const DrawState state = state_;
+    const glm::mat4 transform = flatTransform_;
+    const GlId p = b.shine.a > 0 || b.round ? effectsProgram_ : flatProgram_;
+    const GLint first = GLint(frameVertices_.size()), count = GLsizei(batch_.size());
+    frameVertices_.insert(frameVertices_.end(), batch_.begin(), batch_.end());
+    Signature signature;
+    signature.add(p).add(transform).add(b.texture.serial).add(b.shine).add(b.shineBand).add(b.round).add(b.magnified);
+    signature.add(state).bytes(batch_.data(), batch_.size() * sizeof(Vertex));
+    std::vector<glm::vec3> corners(batch_.size());
+    std::transform(batch_.begin(), batch_.end(), corners.begin(), [](const Vertex& v) { return v.position; });
+    record(boundsOf(corners.data(), corners.size(), transform), signature.value(), [=, this] {
+        apply(state);
+        glUseProgram(p);
+        glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(transform));
+        glUniform1i(at(p, "uTexture"), 0);
+        if (p == effectsProgram_) {
+            glUniform4fv(at(p, "uShine"), 1, glm::value_ptr(b.shine));
+            glUniform2fv(at(p, "uShineBand"), 1, glm::value_ptr(b.shineBand));
+            glUniform1f(at(p, "uRound"), b.round ? 1.0f : 0.0f);
+        }
+        glBindTexture(GL_TEXTURE_2D, b.texture.id ? b.texture.id : white_.id);
+        glBindSampler(0, b.magnified ? magnifiedSampler_ : 0);
+        glBindVertexArray(flatVao_);
+        glDrawArrays(GL_TRIANGLES, first, count);
+        glBindSampler(0, 0);
+    });
     batch_.clear();
 }
 
-// Each batch of a frame gets a buffer of its own. Refilling a buffer that earlier draws of the
-// same frame still read makes a software renderer finish those draws first, at several
-// milliseconds a time.
-const Renderer::FlatBuffer& Renderer::nextFlatBuffer() {
-    if (flatUsed_ == flatBuffers_.size()) {
-        FlatBuffer b;
-        glGenVertexArrays(1, &b.vao);
-        glGenBuffers(1, &b.vbo);
-        glBindVertexArray(b.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
-        flatBuffers_.push_back(b);
-    }
-    return flatBuffers_[flatUsed_++];
-}
-
-void Renderer::quad(Rect r, glm::vec4 color, GlId texture, Batch s) {
+void Renderer::quad(Rect r, glm::vec4 color, const GpuTexture& texture, Batch s) {
     s.texture = texture;
     Vertex a{{r.x, r.y, 0}, {0, 0}, color}, b{{r.x + r.width, r.y, 0}, {1, 0}, color},
         c{{r.x + r.width, r.y + r.height, 0}, {1, 1}, color}, d{{r.x, r.y + r.height, 0}, {0, 1}, color};
@@ -348,61 +396,84 @@ void Renderer::quad(Rect r, glm::vec4 color, GlId texture, Batch s) {
 void Renderer::beginPixels(glm::ivec2 pixels) {
     flush();
     flatTransform_ = glm::ortho(0.0f, float(pixels.x), 0.0f, float(pixels.y));
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    state_ = DrawState{};
 }
 
 // ---- the frame ----
 
-// Rows an opaque banner will cover are not filled. The clear goes first, whole: a clear
-// limited to a part of the screen is drawn like any shape.
-void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow) {
-    beginFrame(pixels, fonts);
-    Camera* camera = Camera::main(world);
-    glm::vec4 clear = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
-    glClearColor(clear.r, clear.g, clear.b, 1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (coveredBelow > 0) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, coveredBelow, pixels.x, std::max(0, pixels.y - coveredBelow));
-    }
-    if (camera) drawScene(world, *camera, pixels);
-    beginPixels(pixels);
-    drawInterface(world, fonts);
-    flush();
-    glDisable(GL_SCISSOR_TEST);
+void Renderer::startFrame(glm::ivec2 pixels) {
+    pixels_ = glm::max(pixels, glm::ivec2(1));
+    clip_ = {0, 0, pixels_.x, pixels_.y};
+    clearColour_ = {0, 0, 0, 1};
+    state_ = DrawState{};
+    frame_.clear();
+    frameVertices_.clear();
+    batch_.clear();
 }
 
 void Renderer::beginFrame(glm::ivec2 pixels, Fonts& fonts) {
-    flatUsed_ = 0;
-    glViewport(0, 0, pixels.x, pixels.y);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_CULL_FACE);
+    startFrame(pixels);
     if (++frames_ % 120 == 0) {
         dropExpired();
         fonts.dropUnused(frames_);
     }
 }
 
+// The rows an opaque banner will cover are left out of the game's draws.
+void Renderer::draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow) {
+    beginFrame(pixels, fonts);
+    Camera* camera = Camera::main(world);
+    if (camera) clearColour_ = {glm::vec3(camera->backgroundColor), 1};
+    clip_.y = std::clamp(coveredBelow, 0, pixels_.y);
+    if (camera) drawScene(world, *camera, pixels_);
+    beginPixels(pixels_);
+    drawInterface(world, fonts);
+    flush();
+    clip_.y = 0;
+}
+
+void Renderer::record(Area bounds, std::uint64_t signature, std::function<void()> issue) {
+    bounds = {std::max(bounds.x, clip_.x), std::max(bounds.y, clip_.y), std::min(bounds.z, clip_.z),
+              std::min(bounds.w, clip_.w)};
+    frame_.push_back({bounds, signature, std::move(issue)});
+}
+
+// The pixels whose centres the points' shape can cover, a pixel more on each side for rounding;
+// the whole screen when a point lies behind the eye, where its projection says nothing.
+Renderer::Area Renderer::boundsOf(const glm::vec3* points, std::size_t count, const glm::mat4& toClip) const {
+    glm::vec2 low(1e9f), high(-1e9f);
+    for (std::size_t i = 0; i < count; ++i) {
+        glm::vec4 clip = toClip * glm::vec4(points[i], 1);
+        if (clip.w <= 1e-6f) return {0, 0, pixels_.x, pixels_.y};
+        glm::vec2 at = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(pixels_);
+        low = glm::min(low, at);
+        high = glm::max(high, at);
+    }
+    glm::vec2 limit(pixels_);
+    low = glm::clamp(glm::floor(low) - 1.0f, glm::vec2(0), limit);
+    high = glm::clamp(glm::ceil(high) + 1.0f, glm::vec2(0), limit);
+    return {int(low.x), int(low.y), int(high.x), int(high.y)};
+}
+
+void Renderer::apply(const DrawState& state) {
+    state.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    state.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+    glDepthFunc(state.backdrop ? GL_LEQUAL : GL_LESS);
+    glDepthRangef(state.backdrop ? 1.0f : 0.0f, 1.0f);
+}
+
 void Renderer::drawScene(World& world, const Camera& camera, glm::ivec2 pixels) {
     glm::mat4 viewProjection = camera.projection() * camera.view();
     MeshQueue meshes = queueMeshes(world, camera.view());
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    useLitProgram(world, camera, viewProjection);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    lightScene(world, camera, viewProjection);
+    state_ = {false, true, true, false};
     drawMeshes(meshes.opaque);
     // The backdrop goes after the opaque meshes although it lies behind them: where they cover
     // it, the depth test turns its pixels away before they are shaded.
     drawSprites(world, viewProjection, pixels);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
+    state_ = {true, true, false, false};
     drawMeshes(meshes.seeThrough);
-    glBindVertexArray(0);
     drawTrails(world, camera, viewProjection);
     drawParticles(world, camera, viewProjection);
 }
@@ -476,10 +547,6 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection, glm::i
     };
     flush();
     flatTransform_ = viewProjection;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthRangef(1, 1);
-    glDepthMask(GL_FALSE);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         if (hidden(i)) continue;
         const auto& [s, p, bounds, covers] = layers[i];
@@ -490,12 +557,9 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection, glm::i
         Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
         push(state, {a, b, c, a, c, d});
         // An opaque layer needs no blending, and blending is a good part of a full-screen fill.
-        if (covers) glDisable(GL_BLEND);
+        state_ = {!covers, true, false, true};
         flush();
-        glEnable(GL_BLEND);
     }
-    glDepthRangef(0, 1);
-    glDepthFunc(GL_LESS);
 }
 
 // The shown meshes: the opaque ones near to far, so hidden pixels fail the depth test before
@@ -518,32 +582,53 @@ Renderer::MeshQueue Renderer::queueMeshes(World& world, const glm::mat4& view) {
     return queue;
 }
 
-void Renderer::useLitProgram(World& world, const Camera& camera, const glm::mat4& viewProjection) {
+void Renderer::lightScene(World& world, const Camera& camera, const glm::mat4& viewProjection) {
     const Fog* fog = world.findObjectOfType<Fog>();
-    meshProgram_ = fog ? foggyProgram_ : litProgram_;
-    GlId p = meshProgram_;
-    glUseProgram(p);
-    glUniformMatrix4fv(at(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(at(p, "uView"), 1, GL_FALSE, glm::value_ptr(camera.view()));
-    glUniform3fv(at(p, "uLight"), 1, glm::value_ptr(glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f))));
-    glUniform1i(at(p, "uTexture"), 0);
-    if (fog) {
-        glUniform4fv(at(p, "uFogColor"), 1, glm::value_ptr(fog->color));
-        glUniform2f(at(p, "uFogRange"), fog->start, fog->end);
-    }
+    light_ = {fog ? foggyProgram_ : litProgram_, viewProjection, camera.view(), fog ? fog->color : glm::vec4(0),
+              fog ? glm::vec2(fog->start, fog->end) : glm::vec2(0), 0};
+    light_.signature = Signature()
+                           .add(light_.program)
+                           .add(light_.viewProjection)
+                           .add(light_.view)
+                           .add(light_.fogColour)
+                           .add(light_.fogRange)
+                           .value();
 }
 
 void Renderer::drawMeshes(const std::vector<MeshItem>& items) {
-    glUseProgram(meshProgram_);
-    GLint model = at(meshProgram_, "uModel"), colour = at(meshProgram_, "uColor");
+    flush();
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f));
     for (const MeshItem& item : items) {
         const GpuMesh& mesh = meshOf(item.mesh);
-        glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
-        glBindTexture(GL_TEXTURE_2D, item.material ? textureOf(item.material->mainTexture) : white_);
-        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.renderer->transform().localToWorld()));
-        glUniform4fv(colour, 1, glm::value_ptr(tint));
-        glBindVertexArray(mesh.vao);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        const glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
+        const GpuTexture texture = item.material ? textureOf(item.material->mainTexture) : white_;
+        const glm::mat4 model = item.renderer->transform().localToWorld();
+        const DrawState state = state_;
+        const GlId vao = mesh.vao;
+        const int indexCount = mesh.indexCount;
+        std::array<glm::vec3, 8> corners;
+        for (int c = 0; c < 8; ++c)
+            corners[c] = {c & 1 ? mesh.high.x : mesh.low.x, c & 2 ? mesh.high.y : mesh.low.y, c & 4 ? mesh.high.z : mesh.low.z};
+        Signature signature;
+        signature.add(light_.signature).add(mesh.serial).add(texture.serial).add(model).add(tint).add(state);
+        record(boundsOf(corners.data(), corners.size(), light_.viewProjection * model), signature.value(), [=, this] {
+            apply(state);
+            const SceneLight& l = light_;
+            glUseProgram(l.program);
+            glUniformMatrix4fv(at(l.program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(l.viewProjection));
+            glUniformMatrix4fv(at(l.program, "uView"), 1, GL_FALSE, glm::value_ptr(l.view));
+            glUniform3fv(at(l.program, "uLight"), 1, glm::value_ptr(light));
+            glUniform1i(at(l.program, "uTexture"), 0);
+            if (l.program == foggyProgram_) {
+                glUniform4fv(at(l.program, "uFogColor"), 1, glm::value_ptr(l.fogColour));
+                glUniform2fv(at(l.program, "uFogRange"), 1, glm::value_ptr(l.fogRange));
+            }
+            glUniformMatrix4fv(at(l.program, "uModel"), 1, GL_FALSE, glm::value_ptr(model));
+            glUniform4fv(at(l.program, "uColor"), 1, glm::value_ptr(tint));
+            glBindTexture(GL_TEXTURE_2D, texture.id);
+            glBindVertexArray(vao);
+            glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+        });
     }
 }
 
@@ -574,7 +659,6 @@ void Renderer::drawTrails(World& world, const Camera& camera, const glm::mat4& v
             push(state, {a, b, e, a, e, f});
         }
     }
-    glEnable(GL_DEPTH_TEST);
     flush();
 }
 
@@ -599,9 +683,7 @@ void Renderer::drawParticles(World& world, const Camera& camera, const glm::mat4
             push(state, {a, b, c2, a, c2, d});
         }
     }
-    glEnable(GL_DEPTH_TEST);
     flush();
-    glDisable(GL_DEPTH_TEST);
 }
 
 // ---- the interface ----
@@ -678,7 +760,7 @@ void Renderer::drawTurnedImage(const Image& image, const RectTransform& rt, floa
 // A picture drawn at another shape than its own keeps its corners: it is cut in nine at a third
 // of its smaller side, the corners keep one scale and the edges and middle stretch, so rounded
 // cards and buttons keep round corners at any size.
-void Renderer::slicedQuad(Rect r, glm::vec4 color, GlId texture, glm::ivec2 texels) {
+void Renderer::slicedQuad(Rect r, glm::vec4 color, const GpuTexture& texture, glm::ivec2 texels) {
     float border = std::min(texels.x, texels.y) / 3.0f;
     float k = std::min(r.width / texels.x, r.height / texels.y);
     float xs[4] = {r.x, r.x + border * k, r.x + r.width - border * k, r.x + r.width};
@@ -737,7 +819,7 @@ void Renderer::textQuad(const GpuTexture& picture, glm::vec2 at, glm::vec4 colou
     float w = float(picture.width), h = float(picture.height);
     Vertex a{{at.x, at.y, 0}, {0, 1}, colour}, b{{at.x + w, at.y, 0}, {1, 1}, colour},
         c{{at.x + w, at.y + h, 0}, {1, 0}, colour}, d{{at.x, at.y + h, 0}, {0, 0}, colour};
-    push(Batch{picture.id, {}, {}, false}, {a, b, c, a, c, d});
+    push(Batch{picture, {}, {}, false}, {a, b, c, a, c, d});
 }
 
 // ---- adverts ----
@@ -780,14 +862,11 @@ void Renderer::drawAdvert(std::string_view title, std::string_view line, bool cl
 }
 
 void Renderer::drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels) {
-    flatUsed_ = 0;
-    glViewport(0, 0, pixels.x, pixels.y);
-    glEnable(GL_BLEND);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    beginPixels(pixels);
-    quad({0, 0, float(pixels.x), float(pixels.y)}, {1, 1, 1, 0.9f}, textureOf(texture), Batch{});
-    flush();
+    startFrame(pixels);
+    beginPixels(pixels_);
+    float alpha = ++frames_ % 2 ? 0.9f : 0.91f;
+    quad({0, 0, float(pixels_.x), float(pixels_.y)}, {1, 1, 1, alpha}, textureOf(texture), Batch{});
+    present();
 }
 
 void Renderer::drawBanner(float height, glm::ivec2 pixels, Fonts& fonts) {
@@ -798,6 +877,145 @@ void Renderer::drawBanner(float height, glm::ivec2 pixels, Fonts& fonts) {
     const GpuTexture& t = fonts.picture("Test banner  -  Velorix", std::max(1, int(height * 0.4f)), true, frames_);
     textQuad(t, {std::round((w - t.width) / 2), std::round((height - t.height) / 2)}, {0.2f, 0.25f, 0.45f, 1});
     flush();
+}
+
+// ---- presenting: what changed, drawn again ----
+
+namespace {
+
+constexpr std::size_t mostAreas = 6;  // each is a pass over the draws it meets
+constexpr double wholeShare = 0.6;    // of the canvas: beyond it, one clear and one pass cost less
+
+using Area = glm::ivec4;
+
+long long size(const Area& a) { return a.z > a.x && a.w > a.y ? (long long)(a.z - a.x) * (a.w - a.y) : 0; }
+Area joined(const Area& a, const Area& b) { return {glm::min(a.x, b.x), glm::min(a.y, b.y), glm::max(a.z, b.z), glm::max(a.w, b.w)}; }
+Area common(const Area& a, const Area& b) { return {glm::max(a.x, b.x), glm::max(a.y, b.y), glm::min(a.z, b.z), glm::min(a.w, b.w)}; }
+
+// Few areas from many: two become one where that adds no pixels to draw, then the pair that
+// adds fewest, until few enough are left.
+std::vector<Area> merged(std::vector<Area> areas) {
+    std::erase_if(areas, [](const Area& a) { return size(a) == 0; });
+    auto cost = [&](std::size_t i, std::size_t j) { return size(joined(areas[i], areas[j])) - size(areas[i]) - size(areas[j]); };
+    for (;;) {
+        std::size_t bestI = 0, bestJ = 0;
+        long long best = std::numeric_limits<long long>::max();
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            for (std::size_t j = i + 1; j < areas.size(); ++j)
+                if (long long c = cost(i, j); c < best) std::tie(best, bestI, bestJ) = std::tuple(c, i, j);
+        if (areas.size() < 2 || (best > 0 && areas.size() <= mostAreas)) return areas;
+        areas[bestI] = joined(areas[bestI], areas[bestJ]);
+        areas.erase(areas.begin() + std::ptrdiff_t(bestJ));
+    }
+}
+
+}  // namespace
+
+// The canvas at the frame's size; a new one holds nothing worth keeping.
+void Renderer::prepareCanvas() {
+    if (canvas_.framebuffer && canvas_.pixels == pixels_) return;
+    if (!canvas_.framebuffer) {
+        glGenFramebuffers(1, &canvas_.framebuffer);
+        glGenRenderbuffers(1, &canvas_.colour);
+        glGenRenderbuffers(1, &canvas_.depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, canvas_.colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, pixels_.x, pixels_.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, canvas_.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, pixels_.x, pixels_.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, canvas_.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, canvas_.colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, canvas_.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("GL: no canvas of " + std::to_string(pixels_.x) + " x " + std::to_string(pixels_.y));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    canvas_.pixels = pixels_;
+    last_.draws.clear();
+}
+
+// Where this frame's draws differ from the last frame's: none when the whole picture changed.
+// Draws alike at the start and at the end of both lists are left; between them, lists of one
+// length are compared draw by draw, else every draw there counts as changed. A pixel is drawn by
+// the same draws in the same order unless a changed draw (the old one or the new) touches it.
+std::optional<std::vector<Renderer::Area>> Renderer::damagedAreas() const {
+    const std::vector<Footprint>& old = last_.draws;
+    if (old.empty() || last_.pixels != pixels_ || last_.clearColour != clearColour_) return std::nullopt;
+    auto same = [&](std::size_t i, std::size_t j) { return old[i] == Footprint{frame_[j].bounds, frame_[j].signature}; };
+    std::size_t n = old.size(), m = frame_.size(), start = 0, end = 0;
+    while (start < std::min(n, m) && same(start, start)) ++start;
+    while (end < std::min(n, m) - start && same(n - 1 - end, m - 1 - end)) ++end;
+    std::vector<Area> areas;
+    for (std::size_t i = start; i < n - end; ++i)
+        if (n != m || !same(i, i)) areas.push_back(old[i].bounds);
+    for (std::size_t j = start; j < m - end; ++j)
+        if (n != m || !same(j, j)) areas.push_back(frame_[j].bounds);
+    areas = merged(std::move(areas));
+    long long total = 0;
+    for (const Area& a : areas) total += size(a);
+    if (double(total) > wholeShare * double(pixels_.x) * pixels_.y) return std::nullopt;
+    return areas;
+}
+
+// One area of the picture, or all of it.
+void Renderer::redraw(std::optional<Area> area) {
+    // A clear of the whole picture is the software renderer's fast one; a part is drawn like a shape.
+    area ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    if (area) glScissor(area->x, area->y, area->z - area->x, area->w - area->y);
+    glDepthMask(GL_TRUE);
+    glClearColor(clearColour_.r, clearColour_.g, clearColour_.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const Draw& draw : frame_) {
+        if (area) {
+            Area piece = common(*area, draw.bounds);
+            if (size(piece) == 0) continue;
+            glScissor(piece.x, piece.y, piece.z - piece.x, piece.w - piece.y);
+        }
+        draw.issue();
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The picture is always drawn on the canvas: drawn straight on the screen, its edges and
+// roundings could differ from the canvas's, and parts drawn again later would not fit it.
+void Renderer::present() {
+    flush();
+    prepareCanvas();
+    std::optional<std::vector<Area>> parts = damagedAreas();
+    glBindFramebuffer(GL_FRAMEBUFFER, canvas_.framebuffer);
+    glViewport(0, 0, pixels_.x, pixels_.y);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameVertices_.size() * sizeof(Vertex)), frameVertices_.data(), GL_STREAM_DRAW);
+    const double whole = double(pixels_.x) * pixels_.y;
+    double redrawn = parts ? 0 : whole;
+    if (parts) {
+        for (const Area& area : *parts) {
+            redraw(area);
+            redrawn += double(size(area));
+        }
+    } else {
+        redraw(std::nullopt);
+    }
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, pixels_.x, pixels_.y, 0, 0, pixels_.x, pixels_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    last_.pixels = pixels_;
+    last_.clearColour = clearColour_;
+    last_.draws.clear();
+    for (const Draw& draw : frame_) last_.draws.push_back({draw.bounds, draw.signature});
+    redrawnSum_ += redrawn / whole;
+    ++presented_;
+}
+
+double Renderer::redrawnShare() {
+    double share = presented_ ? redrawnSum_ / double(presented_) : 0.0;
+    redrawnSum_ = 0;
+    presented_ = 0;
+    return share;
 }
 
 std::vector<std::uint8_t> Renderer::readPixels(glm::ivec2 pixels) const {

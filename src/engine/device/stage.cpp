@@ -106,11 +106,12 @@ void Stage::draw(glm::ivec2 pixels) {
         int left = int(std::ceil(settings_.videoLength - advertTime_));
         std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
         renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
-        return;
+    } else {
+        bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
+        renderer_.draw(world_, pixels, fonts_, banner ? AdSize{}.height : 0);
+        if (banner) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
     }
-    bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
-    renderer_.draw(world_, pixels, fonts_, banner ? AdSize{}.height : 0);
-    if (banner) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
+    renderer_.present();
 }
 
 }  // namespace vx::device

@@ -134,14 +134,14 @@ Options pending;  // until the stored data is in
 
 double seconds() { return emscripten_get_now() / 1000.0; }
 
-// The canvas's WebGL2 context, with a depth buffer for the scene.
+// The canvas's WebGL2 context; the renderer keeps the picture, depth buffer and all, on a canvas of its own.
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE makeContext(const std::string& canvas) {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 2;
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;
-    attributes.depth = EM_TRUE;
+    attributes.depth = EM_FALSE;
     attributes.antialias = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
