@@ -20,6 +20,7 @@
 #include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
+#include "engine/desktop/area_copy.h"
 #include "engine/device/device.h"
 #include "engine/device/stage.h"
 #include "engine/net/background.h"
@@ -112,6 +113,8 @@ public:
         if (!waitForDisplay || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(waitForDisplay ? 1 : 0);
         spdlog::info("{} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                      reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        areaCopy_ = AreaCopy::forWindow(window_);
+        if (areaCopy_) spdlog::debug("software rendering on X11: only the changed areas go to the window");
     }
     ~Window() {
         if (previousFrame_) glDeleteSync(previousFrame_);
@@ -142,11 +145,25 @@ public:
         return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
     }
 
-    // Shows the frame, then waits until the frame before it has been drawn: at most one frame is
-    // queued even where the swap does not wait, whose queue would otherwise grow without end.
-    void swap() {
+    // Whether the back buffer keeps the picture between frames (see show).
+    bool keepsBackBuffer() const { return areaCopy_.has_value(); }
+    // What the window shows was lost (it was covered, say): the next frame goes to it whole.
+    void exposed() { wholeWanted_ = true; }
+
+    // Shows the frame: swaps, or where the back buffer keeps the picture, copies to the window
+    // the areas that changed (none: all of it). Then waits until the frame before it has been
+    // drawn: at most one frame is queued even where the swap does not wait, whose queue would
+    // otherwise grow without end.
+    void show(const std::optional<std::vector<glm::ivec4>>& changed) {
         constexpr GLuint64 patience = 1'000'000'000;  // ns: a stuck driver delays a frame, never the game
-        SDL_GL_SwapWindow(window_);
+        if (!areaCopy_) {
+            SDL_GL_SwapWindow(window_);
+        } else if (!changed || wholeWanted_) {
+            areaCopy_->copy({0, 0, pixels().x, pixels().y});
+        } else {
+            for (const glm::ivec4& area : *changed) areaCopy_->copy(area);
+        }
+        wholeWanted_ = false;
         if (previousFrame_) {
             glClientWaitSync(previousFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, patience);
             glDeleteSync(previousFrame_);
@@ -158,6 +175,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     GLsync previousFrame_ = nullptr;
+    std::optional<AreaCopy> areaCopy_;
+    bool wholeWanted_ = false;
 };
 
 void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
@@ -250,6 +269,7 @@ public:
         ads_ = network.get();
         world_.provide<AdNetwork>(std::move(network));
         stage_.emplace(world_, *ads_, fonts_, options.mute, stageSettings());
+        stage_->renderer().drawOnScreen(window_.keepsBackBuffer());
         auto os = std::make_unique<DesktopOs>();
         os_ = os.get();
         world_.provide<Os>(std::move(os));
@@ -293,7 +313,7 @@ public:
                 if (!drawn) stage_->draw(window_.pixels());
                 break;
             }
-            if (drawn) window_.swap();
+            if (drawn) window_.show(stage_->renderer().changedAreas());
             if (os_->quitRequested()) running_ = false;
             if (fixed()) {
                 // Paced, fixed steps keep up with real time: a run against a real server sees
@@ -329,7 +349,7 @@ private:
         FrameCounter reference;
         for (long i = 0; i < options_.referenceFrames; ++i) {
             stage_->renderer().drawReference(texture, window_.pixels());
-            window_.swap();
+            window_.show(stage_->renderer().changedAreas());
             reference.tick();
         }
         double referenceMs = reference.cpuMsPerFrame();
@@ -450,6 +470,7 @@ private:
         case SDL_WINDOWEVENT_SHOWN: world_.sendApplicationPause(false); break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: displayHz_ = window_.displayHz(); break;
+        case SDL_WINDOWEVENT_EXPOSED: window_.exposed(); break;
         default: break;
         }
     }

@@ -91,9 +91,10 @@ struct Vertex {
 // from the fill), then trails and particles; over it the interface in its
 // drawing order, then whatever advert the network has on show. Pixel space has its origin at
 // the bottom left, like the interface and pointer input.
-// A frame is a list of draws, presented at once on a canvas that keeps the picture between
-// frames, then copied to the screen. Where only parts of the picture differ from the last frame's
-// (a menu with a rolling ball, a paused run), only they are drawn again.
+// A frame is a list of draws, presented at once. Where only parts of the picture differ from the
+// last frame's (a menu with a rolling ball, a paused run), only they are drawn again: on the
+// screen's back buffer where it keeps its pixels between frames, else on a canvas of the
+// renderer's own that is copied to the back buffer whole.
 class Renderer {
 public:
     Renderer();
@@ -110,8 +111,15 @@ public:
     // What a frame is measured against: one screen-filling quad of the texture, blended, a
     // little different each frame so that it is drawn whole; presented.
     void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels);
-    // Draws what changed on the canvas and copies it to the screen's back buffer.
+    // Pixels as x0, y0, x1, y1, the far edges excluded.
+    using Area = glm::ivec4;
+    // Whether the screen's back buffer keeps its pixels from one frame to the next: the backend
+    // then shows the back buffer's changed areas only, and the renderer needs no canvas.
+    void drawOnScreen(bool backBufferKept);
+    // Draws what changed, and the canvas, if used, on the screen's back buffer.
     void present();
+    // The areas the last frame drew again; none when it drew the whole picture.
+    const std::optional<std::vector<Area>>& changedAreas() const { return changed_; }
     // The share of the canvas drawn again per frame, on average since the last call.
     double redrawnShare();
     // The advert's close button.
@@ -150,8 +158,6 @@ private:
         bool depthWrite = false;
         bool backdrop = false;  // at the far end of the depth range, tested but passing where equal
     };
-    // Pixels as x0, y0, x1, y1, the far edges excluded.
-    using Area = glm::ivec4;
     struct Draw {
         Area bounds;              // every pixel it can change, within the frame's clip
         std::uint64_t signature;  // of all that decides those pixels
@@ -241,7 +247,9 @@ private:
     std::vector<Vertex> batch_;
 
     Picture last_;  // the last frame presented
+    bool onScreen_ = false;
     Canvas canvas_;
+    std::optional<std::vector<Area>> changed_;
     double redrawnSum_ = 0;
     long presented_ = 0;
     std::map<const Mesh*, GpuMesh> meshes_;

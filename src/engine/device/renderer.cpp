@@ -975,13 +975,18 @@ void Renderer::redraw(std::optional<Area> area) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-// The picture is always drawn on the canvas: drawn straight on the screen, its edges and
-// roundings could differ from the canvas's, and parts drawn again later would not fit it.
+void Renderer::drawOnScreen(bool backBufferKept) {
+    if (onScreen_ != backBufferKept) last_.draws.clear();
+    onScreen_ = backBufferKept;
+}
+
+// Every frame goes to the same place, the screen or the canvas: drawn on another, a picture's
+// edges and roundings can differ, and parts drawn again later would not fit it.
 void Renderer::present() {
     flush();
-    prepareCanvas();
+    if (!onScreen_) prepareCanvas();
     std::optional<std::vector<Area>> parts = damagedAreas();
-    glBindFramebuffer(GL_FRAMEBUFFER, canvas_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, onScreen_ ? 0 : canvas_.framebuffer);
     glViewport(0, 0, pixels_.x, pixels_.y);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
@@ -999,10 +1004,13 @@ void Renderer::present() {
         redraw(std::nullopt);
     }
     glBindVertexArray(0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, pixels_.x, pixels_.y, 0, 0, pixels_.x, pixels_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!onScreen_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, pixels_.x, pixels_.y, 0, 0, pixels_.x, pixels_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    changed_ = std::move(parts);
     last_.pixels = pixels_;
     last_.clearColour = clearColour_;
     last_.draws.clear();
