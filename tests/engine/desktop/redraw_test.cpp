@@ -1,59 +1,108 @@
 // The renderer draws again only what changed between frames: whatever it keeps or draws in
 // parts, each frame it shows must be the picture a fresh renderer draws whole. The game plays
-// on the headless backend and is drawn with real GL, in a window of SDL's offscreen driver.
+// on the headless backend and is drawn with real GL, either on the renderer's canvas (in a
+// window of SDL's offscreen driver) or, as the desktop does with software GL on an X server, on
+// a window's back buffer that only the changed areas are copied from (run under xvfb-run).
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/screen.h"
+#include "engine/desktop/area_copy.h"
 #include "engine/device/device.h"
 #include "engine/device/gl.h"
 #include "support/test_game.h"
 
 namespace {
 
+using vx::desktop::AreaCopy;
 using vx::device::Fonts;
 using vx::device::Renderer;
 
-// A GL 3.3 core (else ES 3.0) context current on an offscreen window.
-class GlContext {
+enum class Keeper { Canvas, BackBuffer };
+
+// Two windows, each with a GL 3.3 core (else ES 3.0) context of its own: the lasting renderer
+// draws on the first, fresh ones on the second. (A window whose context went to another window
+// can lose its back buffer.)
+class GlWindows {
 public:
-    GlContext() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    explicit GlWindows(const char* videoDriver) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
         for (bool es : {false, true}) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            window_ = SDL_CreateWindow("redraw", 0, 0, 600, 960, SDL_WINDOW_OPENGL);
-            if (window_ && (context_ = SDL_GL_CreateContext(window_))) return;
-            if (window_) SDL_DestroyWindow(window_);
-            window_ = nullptr;
+            bool made = true;
+            for (int i = 0; i < 2; ++i) {
+                windows_[i] = SDL_CreateWindow("redraw", 0, 0, 720, 960, SDL_WINDOW_OPENGL);
+                made = made && windows_[i] && (contexts_[i] = SDL_GL_CreateContext(windows_[i]));
+            }
+            if (made) return;
+            close();
         }
         throw std::runtime_error(std::string("no GL context: ") + SDL_GetError());
     }
-    ~GlContext() {
-        SDL_GL_DeleteContext(context_);
-        SDL_DestroyWindow(window_);
+    ~GlWindows() {
+        close();
         SDL_Quit();
     }
-    GlContext(const GlContext&) = delete;
-    GlContext& operator=(const GlContext&) = delete;
+    GlWindows(const GlWindows&) = delete;
+    GlWindows& operator=(const GlWindows&) = delete;
+
+    SDL_Window* use(int window) {
+        SDL_GL_MakeCurrent(windows_[window], contexts_[window]);
+        return windows_[window];
+    }
 
 private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    void close() {
+        for (int i = 0; i < 2; ++i) {
+            if (contexts_[i]) SDL_GL_DeleteContext(contexts_[i]);
+            if (windows_[i]) SDL_DestroyWindow(windows_[i]);
+            contexts_[i] = nullptr;
+            windows_[i] = nullptr;
+        }
+    }
+
+    SDL_Window* windows_[2] = {};
+    SDL_GLContext contexts_[2] = {};
 };
 
-class Redraw : public ::testing::Test {
+class Redraw : public ::testing::TestWithParam<Keeper> {
 protected:
     void SetUp() override {
+        if (GetParam() == Keeper::BackBuffer) {
+            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (this case runs under xvfb-run)";
+            gl_.emplace("x11");
+            copy_ = AreaCopy::forWindow(gl_->use(0));
+            if (!copy_) GTEST_SKIP() << "this X server's GL is no software renderer";
+        } else {
+            gl_.emplace("offscreen");
+            gl_->use(0);
+        }
+        fonts_[0].emplace(regular, bold);
+        kept_.emplace();
+        gl_->use(1);
+        fonts_[1].emplace(regular, bold);
+        gl_->use(0);
+        kept_->drawOnScreen(GetParam() == Keeper::BackBuffer);
         game_.run("ads interstitial fill off");
         resize({540, 960});
+    }
+    void TearDown() override {
+        if (!gl_) return;
+        gl_->use(1);
+        fonts_[1].reset();
+        gl_->use(0);
+        kept_.reset();
+        fonts_[0].reset();
     }
 
     void resize(glm::ivec2 pixels) {
@@ -69,11 +118,19 @@ protected:
     void play(int count, int checkEvery, int banner = 0) {
         for (int i = 1; i <= count; ++i) {
             game_.frames(1);
-            show(kept_, banner);
+            gl_->use(0);
+            show(*kept_, *fonts_[0], banner);
+            if (copy_) {
+                const auto& changed = kept_->changedAreas();
+                for (const glm::ivec4& area : changed ? *changed : std::vector<glm::ivec4>{{0, 0, pixels_.x, pixels_.y}})
+                    copy_->copy(area);
+            }
             if (i % checkEvery) continue;
-            auto kept = kept_.readPixels(pixels_);
+            auto kept = kept_->readPixels(pixels_);
+            gl_->use(1);
             Renderer fresh;
-            show(fresh, banner);
+            fresh.drawOnScreen(GetParam() == Keeper::BackBuffer);
+            show(fresh, *fonts_[1], banner);
             auto whole = fresh.readPixels(pixels_);
             ASSERT_EQ(kept.size(), whole.size());
             std::size_t differ = 0;
@@ -82,32 +139,35 @@ protected:
         }
     }
 
-    void show(Renderer& renderer, int banner) {
-        renderer.draw(game_.world(), pixels_, fonts_, banner);
-        if (banner) renderer.drawBanner(float(banner), pixels_, fonts_);
+    void show(Renderer& renderer, Fonts& fonts, int banner) {
+        renderer.draw(game_.world(), pixels_, fonts, banner);
+        if (banner) renderer.drawBanner(float(banner), pixels_, fonts);
         renderer.present();
     }
 
-    GlContext gl_;
-    Fonts fonts_{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+    static constexpr const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::optional<GlWindows> gl_;
+    std::optional<AreaCopy> copy_;
+    std::optional<Fonts> fonts_[2];  // the windows' own
+    std::optional<Renderer> kept_;
     TestGame game_;
-    Renderer kept_;
     glm::ivec2 pixels_{1};
 };
 
 // The home screen changes in a few small places a frame (the rolling ball, the tumbling shape),
 // and only they are drawn again.
-TEST_F(Redraw, TheHomeScreenIsDrawnAgainOnlyWhereItChanges) {
+TEST_P(Redraw, TheHomeScreenIsDrawnAgainOnlyWhereItChanges) {
     game_.wait(7.1);
-    kept_.redrawnShare();
+    kept_->redrawnShare();
     play(120, 7);
-    EXPECT_LT(kept_.redrawnShare(), 0.1);
+    EXPECT_LT(kept_->redrawnShare(), 0.1);
 }
 
 // A run played by itself, with its waves, sparks, camera kicks and colour glides, then a banner
 // that comes and goes, a window that changes size and the pause panel: every picture shown is
 // the whole one.
-TEST_F(Redraw, EveryFrameOfARunIsThePictureDrawnWhole) {
+TEST_P(Redraw, EveryFrameOfARunIsThePictureDrawnWhole) {
     game_.wait(7.1);
     game_.run("autoplay on");
     play(600, 9);
@@ -121,12 +181,15 @@ TEST_F(Redraw, EveryFrameOfARunIsThePictureDrawnWhole) {
 }
 
 // The shop slides in over the home screen and out again.
-TEST_F(Redraw, EveryFrameOfTheShopIsThePictureDrawnWhole) {
+TEST_P(Redraw, EveryFrameOfTheShopIsThePictureDrawnWhole) {
     game_.wait(7.1);
     game_.click("ShopButton");
     play(90, 6);
     game_.click("BackButton");
     play(60, 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(, Redraw, ::testing::Values(Keeper::Canvas, Keeper::BackBuffer),
+                         [](const auto& test) { return test.param == Keeper::Canvas ? "OnCanvas" : "OnBackBuffer"; });
 
 }  // namespace
