@@ -22,7 +22,22 @@ std::optional<AreaCopy> AreaCopy::forWindow(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
     Display* display = info.info.x11.display;
     if (!epoxy_has_glx_extension(display, DefaultScreen(display), "GLX_MESA_copy_sub_buffer")) return std::nullopt;
-    return AreaCopy(display, glXGetCurrentDrawable());
+    return AreaCopy(window, display, glXGetCurrentDrawable());
+}
+
+bool AreaCopy::show(const std::optional<std::vector<glm::ivec4>>& changed, glm::ivec2 pixels) {
+    if (pixels != shown_) {
+        SDL_GL_SwapWindow(window_);
+        shown_ = pixels;
+        return false;
+    }
+    if (!changed || whole_) {
+        copy({0, 0, pixels.x, pixels.y});
+    } else {
+        for (const glm::ivec4& area : *changed) copy(area);
+    }
+    whole_ = false;
+    return true;
 }
 
 void AreaCopy::copy(glm::ivec4 area) const {

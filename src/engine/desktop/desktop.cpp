@@ -146,28 +146,29 @@ public:
 
     // Whether the back buffer keeps the picture between frames (see show).
     bool keepsBackBuffer() const { return areaCopy_.has_value(); }
-    // What the window shows was lost (it was covered, say): the next frame goes to it whole.
-    void exposed() { wholeWanted_ = true; }
+    // What the window shows was lost (it was covered, say).
+    void exposed() {
+        if (areaCopy_) areaCopy_->showAllNext();
+    }
 
     // Shows the frame: swaps, or where the back buffer keeps the picture, copies to the window
     // the areas that changed (none: all of it). Then waits until the frame before it has been
     // drawn: at most one frame is queued even where the swap does not wait, whose queue would
-    // otherwise grow without end.
-    void show(const std::optional<std::vector<glm::ivec4>>& changed) {
+    // otherwise grow without end. False when the back buffer may have lost the picture.
+    bool show(const std::optional<std::vector<glm::ivec4>>& changed) {
         constexpr GLuint64 patience = 1'000'000'000;  // ns: a stuck driver delays a frame, never the game
-        if (!areaCopy_) {
-            SDL_GL_SwapWindow(window_);
-        } else if (!changed || wholeWanted_) {
-            areaCopy_->copy({0, 0, pixels().x, pixels().y});
+        bool kept = true;
+        if (areaCopy_) {
+            kept = areaCopy_->show(changed, pixels());
         } else {
-            for (const glm::ivec4& area : *changed) areaCopy_->copy(area);
+            SDL_GL_SwapWindow(window_);
         }
-        wholeWanted_ = false;
         if (previousFrame_) {
             glClientWaitSync(previousFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, patience);
             glDeleteSync(previousFrame_);
         }
         previousFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        return kept;
     }
 
 private:
@@ -175,7 +176,6 @@ private:
     SDL_GLContext context_ = nullptr;
     GLsync previousFrame_ = nullptr;
     std::optional<AreaCopy> areaCopy_;
-    bool wholeWanted_ = false;
 };
 
 void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
@@ -312,7 +312,7 @@ public:
                 if (!drawn) stage_->draw(window_.pixels());
                 break;
             }
-            if (drawn) window_.show(stage_->renderer().changedAreas());
+            if (drawn) show();
             if (os_->quitRequested()) running_ = false;
             if (fixed()) {
                 // Paced, fixed steps keep up with real time: a run against a real server sees
@@ -338,6 +338,10 @@ public:
 private:
     bool fixed() const { return options_.frames > 0; }
 
+    void show() {
+        if (!window_.show(stage_->renderer().changedAreas())) stage_->renderer().backBufferLost();
+    }
+
     // Reference frames in the same window and GL context, with a picture of the backdrop's size.
     void compareWithReference(double gameMs) {
         auto texture = std::make_shared<Texture>();
@@ -348,7 +352,7 @@ private:
         FrameCounter reference;
         for (long i = 0; i < options_.referenceFrames; ++i) {
             stage_->renderer().drawReference(texture, window_.pixels());
-            window_.show(stage_->renderer().changedAreas());
+            show();
             reference.tick();
         }
         double referenceMs = reference.cpuMsPerFrame();

@@ -116,6 +116,8 @@ public:
     // Whether the screen's back buffer keeps its pixels from one frame to the next: the backend
     // then shows the back buffer's changed areas only, and the renderer needs no canvas.
     void drawOnScreen(bool backBufferKept);
+    // The back buffer may no longer hold the last picture: the next frame is drawn whole.
+    void backBufferLost() { last_.draws.clear(); }
     // Draws what changed, and the canvas, if used, on the screen's back buffer.
     void present();
     // The areas the last frame drew again; none when it drew the whole picture.

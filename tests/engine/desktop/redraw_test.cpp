@@ -26,9 +26,10 @@ using vx::device::Renderer;
 
 enum class Keeper { Canvas, BackBuffer };
 
-// Two windows, each with a GL 3.3 core (else ES 3.0) context of its own: the lasting renderer
-// draws on the first, fresh ones on the second. (A window whose context went to another window
-// can lose its back buffer.)
+// Two windows of one size, each with a GL 3.3 core (else ES 3.0) context of its own: the lasting
+// renderer draws on the first, fresh ones on the second. (A window whose context went to another
+// window can lose its back buffer; and the software renderer's roundings depend on where rows
+// fall in its tiles, so the windows have one size.)
 class GlWindows {
 public:
     explicit GlWindows(const char* videoDriver) {
@@ -105,6 +106,7 @@ protected:
         fonts_[0].reset();
     }
 
+    // The game's screen and the frames drawn, in windows large enough for any of them.
     void resize(glm::ivec2 pixels) {
         pixels_ = pixels;
         auto& screen = game_.world().service<vx::Screen>();
@@ -120,13 +122,11 @@ protected:
             game_.frames(1);
             gl_->use(0);
             show(*kept_, *fonts_[0], banner);
-            if (copy_) {
-                const auto& changed = kept_->changedAreas();
-                for (const glm::ivec4& area : changed ? *changed : std::vector<glm::ivec4>{{0, 0, pixels_.x, pixels_.y}})
-                    copy_->copy(area);
-            }
-            if (i % checkEvery) continue;
-            auto kept = kept_->readPixels(pixels_);
+            bool check = i % checkEvery == 0;
+            // Read before the window is shown the frame: a swap may leave anything behind.
+            auto kept = check ? kept_->readPixels(pixels_) : std::vector<std::uint8_t>{};
+            if (copy_ && !copy_->show(kept_->changedAreas(), pixels_)) kept_->backBufferLost();
+            if (!check) continue;
             gl_->use(1);
             Renderer fresh;
             fresh.drawOnScreen(GetParam() == Keeper::BackBuffer);
@@ -165,8 +165,8 @@ TEST_P(Redraw, TheHomeScreenIsDrawnAgainOnlyWhereItChanges) {
 }
 
 // A run played by itself, with its waves, sparks, camera kicks and colour glides, then a banner
-// that comes and goes, a window that changes size and the pause panel: every picture shown is
-// the whole one.
+// that comes and goes, frames of other sizes and the pause panel: every picture shown is the
+// whole one.
 TEST_P(Redraw, EveryFrameOfARunIsThePictureDrawnWhole) {
     game_.wait(7.1);
     game_.run("autoplay on");
@@ -174,6 +174,8 @@ TEST_P(Redraw, EveryFrameOfARunIsThePictureDrawnWhole) {
     play(60, 5, 50);
     play(30, 5);
     resize({720, 720});
+    play(30, 5);
+    resize({600, 900});
     play(30, 5);
     game_.run("autoplay off");
     game_.click("PauseButton");
