@@ -271,7 +271,10 @@ test('the earn screen with its service down ends empty; sharing copies the messa
     await tapButton(page, 'General');
     await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t.includes('#Velorix')), null,
                                { timeout: 5000 });
-    assert.ok(said.some((line) => line.endsWith('feedback to the player: Copied to the clipboard')), said.join('\n'));
+    // The toast's console line may come a moment after the clipboard has the message.
+    const toast = (line) => line.endsWith('feedback to the player: Copied to the clipboard');
+    for (const end = Date.now() + 5000; !said.some(toast) && Date.now() < end;) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(said.some(toast), said.join('\n'));
     assert.deepEqual(page.errors, []);
 
     // A browser with one gets the message there, and the clipboard is left alone.

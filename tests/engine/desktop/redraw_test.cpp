@@ -76,16 +76,29 @@ private:
     SDL_GLContext contexts_[2] = {};
 };
 
+// Opened once for all the cases on one video driver: under load, connecting SDL to the X server
+// a second time in one process has failed.
+GlWindows& windowsOn(const std::string& videoDriver) {
+    static std::unique_ptr<GlWindows> windows;
+    static std::string open;
+    if (!windows || open != videoDriver) {
+        windows.reset();
+        windows = std::make_unique<GlWindows>(videoDriver.c_str());
+        open = videoDriver;
+    }
+    return *windows;
+}
+
 class Redraw : public ::testing::TestWithParam<Keeper> {
 protected:
     void SetUp() override {
         if (GetParam() == Keeper::BackBuffer) {
             if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (this case runs under xvfb-run)";
-            gl_.emplace("x11");
+            gl_ = &windowsOn("x11");
             copy_ = AreaCopy::forWindow(gl_->use(0));
             if (!copy_) GTEST_SKIP() << "this X server's GL is no software renderer";
         } else {
-            gl_.emplace("offscreen");
+            gl_ = &windowsOn("offscreen");
             gl_->use(0);
         }
         fonts_[0].emplace(regular, bold);
@@ -147,7 +160,7 @@ protected:
 
     static constexpr const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    std::optional<GlWindows> gl_;
+    GlWindows* gl_ = nullptr;
     std::optional<AreaCopy> copy_;
     std::optional<Fonts> fonts_[2];  // the windows' own
     std::optional<Renderer> kept_;
