@@ -270,10 +270,11 @@ test('the earn screen with its service down ends empty; sharing copies the messa
     // This browser has no share sheet: the message goes to the clipboard, and a toast says so.
     await tapButton(page, 'General');
     await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t.includes('#Velorix')), null,
-                               { timeout: 5000 });
-    // The toast's console line may come a moment after the clipboard has the message.
+                               { timeout: 15000 });
+    // The toast's console line may come a moment after the clipboard has the message. (Waits are
+    // long: on a machine of two cores a frame of this page can take a good part of a second.)
     const toast = (line) => line.endsWith('feedback to the player: Copied to the clipboard');
-    for (const end = Date.now() + 5000; !said.some(toast) && Date.now() < end;) await new Promise((r) => setTimeout(r, 50));
+    for (const end = Date.now() + 15000; !said.some(toast) && Date.now() < end;) await new Promise((r) => setTimeout(r, 50));
     assert.ok(said.some(toast), said.join('\n'));
     assert.deepEqual(page.errors, []);
 
@@ -285,7 +286,7 @@ test('the earn screen with its service down ends empty; sharing copies the messa
     await page.evaluate(() => navigator.clipboard.writeText('untouched'));
     await earnScreenWhen(page, (e) => e.state === 'Empty');
     await tapButton(page, 'General');
-    await page.waitForFunction(() => window.shared, null, { timeout: 5000 });
+    await page.waitForFunction(() => window.shared, null, { timeout: 15000 });
     assert.match((await page.evaluate(() => window.shared)).text, /#Velorix/);
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'untouched');
     assert.deepEqual(page.errors, []);
