@@ -159,6 +159,7 @@ private:
         bool depthTest = false;
         bool depthWrite = false;
         bool backdrop = false;  // at the far end of the depth range, tested but passing where equal
+        bool cullBack = false;  // faces turned away from the camera are skipped
     };
     struct Draw {
         Area bounds;              // every pixel it can change, within the frame's clip

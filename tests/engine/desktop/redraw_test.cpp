@@ -3,6 +3,8 @@
 // on the headless backend and is drawn with real GL, either on the renderer's canvas (in a
 // window of SDL's offscreen driver) or, as the desktop does with software GL on an X server, on
 // a window's back buffer that only the changed areas are copied from (run under xvfb-run).
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +18,8 @@
 #include "engine/desktop/area_copy.h"
 #include "engine/device/device.h"
 #include "engine/device/gl.h"
+#include "engine/render/meshes.h"
+#include "engine/render/render.h"
 #include "support/test_game.h"
 
 namespace {
@@ -202,6 +206,41 @@ TEST_P(Redraw, EveryFrameOfTheShopIsThePictureDrawnWhole) {
     play(90, 6);
     game_.click("BackButton");
     play(60, 6);
+}
+
+// An opaque shape is drawn from outside: each face the camera sees shows its own light. Were the
+// wrong faces skipped, the insides of the far faces would show instead, in the dim light of
+// faces turned away (0.55 of full).
+TEST_P(Redraw, AnOpaqueShapeShowsTheFacesTurnedToTheCamera) {
+    vx::World world;
+    auto& screen = world.service<vx::Screen>();
+    screen.width = pixels_.x;
+    screen.height = pixels_.y;
+    auto& eye = world.create("camera");
+    eye.tag = "MainCamera";
+    eye.transform().localPosition = {0, 4, -5};
+    eye.transform().localRotation = glm::quat(glm::vec3(std::atan2(4.0f, 5.0f), 0, 0));
+    const vx::Camera& camera = eye.add<vx::Camera>();
+    auto& cube = world.create("cube");
+    cube.transform().localScale = glm::vec3(2);
+    cube.add<vx::MeshFilter>().mesh = vx::meshes::cube();
+    cube.add<vx::MeshRenderer>().sharedMaterial = std::make_shared<vx::Material>(vx::Material{"White", glm::vec4(1), nullptr});
+
+    kept_->draw(world, pixels_, *fonts_[0]);
+    kept_->present();
+    const auto picture = kept_->readPixels(pixels_);
+    // The light of a face by its normal, as the renderer works it out (from above, left, in front).
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f));
+    struct Face {
+        const char* name;
+        glm::vec3 centre, normal;
+    };
+    for (const Face& face : {Face{"top", {0, 1, 0}, {0, 1, 0}}, Face{"front", {0, 0.3f, -1}, {0, 0, -1}}}) {
+        glm::vec3 at = camera.worldToScreenPoint(face.centre);
+        std::size_t pixel = (std::size_t(pixels_.y - 1 - int(at.y)) * pixels_.x + std::size_t(at.x)) * 4;
+        float lit = std::min(1.0f, 0.55f + 0.55f * std::max(0.0f, glm::dot(face.normal, light)));
+        EXPECT_NEAR(picture[pixel], 255 * lit, 3) << "the " << face.name << " face";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Redraw, ::testing::Values(Keeper::Canvas, Keeper::BackBuffer),
