@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU use of the desktop game as a player leaves it running, in a window of a virtual X server
-# at 540 x 960 with its GL driver (under Xvfb: Mesa's software renderer, whose threads follow
-# the machine's cores): the idle home screen, a run the game plays by itself, a run paused, and
+# at 540 x 960 with its GL driver (under Xvfb: Mesa's software renderer, with the threads the
+# game asks for on a 1280 x 1024 screen, or LP_NUM_THREADS): the idle home screen, a run the game plays by itself, a run paused, and
 # the home screen with its window unmapped. Each case is a fresh game with a throw-away data
 # folder; after its warm-up, the process's user and system time (every thread's) over the
 # measuring span, as a share of one core.
@@ -49,7 +49,7 @@ inside() { xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/case.sh" "$@"; }
 renderer=$(SDL_AUDIODRIVER=dummy xvfb-run -a "$velorix" --data-dir "$work/probe" --mute --size 540x960 --frames 2 2>&1 |
            grep -oE "on [^ ].*" | head -1 || true)
 echo "540x960 at the display's pace, $span s each, $(nproc) cores," \
-     "llvmpipe threads: ${LP_NUM_THREADS:-one per core}, GL ${renderer:-unknown}"
+     "llvmpipe threads: ${LP_NUM_THREADS:-as the game chooses}, GL ${renderer:-unknown}"
 # The splash shows an interstitial that waits for the player: Escape closes it at 3 s (the
 # autoplay closes it by itself), or it stays over the home screen. The splash is over by 8 s;
 # a run started at 10 s is paused a second later.

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -88,10 +89,33 @@ struct SdlLibrary {
     ~SdlLibrary() { SDL_Quit(); }
 };
 
+// Mesa's software renderer starts a thread per core and wakes every one for each frame, and each
+// costs the frame time of its own whatever its share of the pixels: on 15 cores a run at
+// 540 x 960 took 83 % of a core with 15 threads and 56 % with 3. So unless the player chose, the
+// game asks for as many as its largest display needs, one per 540 x 960 of it (on 4, a run at
+// 1920 x 1080 full screen still drew 188 frames a second). Other GL drivers do not read it; on
+// two cores or fewer the driver's own choice is as good.
+void chooseSoftwareRendererThreads() {
+    int cores = SDL_GetCPUCount();
+    if (std::getenv("LP_NUM_THREADS") || cores <= 2) return;
+    long long largest = 0;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(display, &mode) == 0) largest = std::max(largest, (long long)mode.w * mode.h);
+    }
+    if (largest <= 0) return;
+    constexpr long long pixelsPerThread = 540 * 960;
+    long long threads = std::clamp((largest + pixelsPerThread - 1) / pixelsPerThread, 2LL, (long long)cores);
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+    spdlog::debug("LP_NUM_THREADS={}, should the GL driver be Mesa's software renderer", threads);
+}
+
 // The window with its GL context: desktop OpenGL 3.3 core, else OpenGL ES 3.0.
 class Window {
 public:
     Window(glm::ivec2 size, bool fullscreen, bool waitForDisplay) {
+        // Before the window: its GL driver starts with it.
+        chooseSoftwareRendererThreads();
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         for (bool es : {false, true}) {
