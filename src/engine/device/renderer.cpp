@@ -462,9 +462,6 @@ void Renderer::apply(const DrawState& state) {
     glDepthFunc(state.backdrop ? GL_LEQUAL : GL_LESS);
     glDepthRangef(state.backdrop ? 1.0f : 0.0f, 1.0f);
     state.cullBack ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-    // The view mirrors z (a camera looks along its +z), so a face turned to it, wound the
-    // right-hand way round its outward normal, runs clockwise on the screen.
-    glFrontFace(GL_CW);
 }
 
 void Renderer::drawScene(World& world, const Camera& camera, glm::ivec2 pixels) {
@@ -472,7 +469,7 @@ void Renderer::drawScene(World& world, const Camera& camera, glm::ivec2 pixels) 
     MeshQueue meshes = queueMeshes(world, camera.view());
     lightScene(world, camera, viewProjection);
     // The engine's shapes are closed and wound to face outward, so an opaque one's back faces
-    // lie behind its front ones: skipping them changes no pixel, and they were a tenth of a run
+    // lie behind its front ones: skipping them changes no pixel, and they were a fifth of a run
     // frame's cost on a software renderer (the track's underside and sides, shaded then hidden).
     state_ = {false, true, true, false, true};
     drawMeshes(meshes.opaque);
@@ -996,6 +993,9 @@ void Renderer::present() {
     glBindFramebuffer(GL_FRAMEBUFFER, onScreen_ ? 0 : canvas_.framebuffer);
     glViewport(0, 0, pixels_.x, pixels_.y);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // The view mirrors z (a camera looks along its +z), so a face turned to the camera, wound
+    // the right-hand way round its outward normal, runs clockwise on the screen.
+    glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameVertices_.size() * sizeof(Vertex)), frameVertices_.data(), GL_STREAM_DRAW);
