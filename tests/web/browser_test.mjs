@@ -52,12 +52,20 @@ const gems = (page) => page.evaluate(() => Module.ccall('velorix_gems', 'number'
 const buttonRect = (page, name) =>
   page.evaluate((n) => Module.ccall('velorix_button_rect', 'string', ['string'], [n]), name);
 
-// The centre of a button of the layout, in the page's CSS pixels (the layout's are canvas pixels
-// from the bottom left).
+// The centre of a button of the layout once it stands still, in the page's CSS pixels (the
+// layout's are canvas pixels from the bottom left). Screens slide in: a tap where a button was a
+// frame ago can miss it, and on two cores a frame can take a good part of a second.
 async function buttonCentre(page, name) {
-  await page.waitForFunction((n) => Module.ccall('velorix_button_rect', 'string', ['string'], [n]) !== '', name,
-                             { timeout: 15000 });
-  const [x, y, w, h] = (await buttonRect(page, name)).split(' ').map(Number);
+  const afterAFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  let rect = '';
+  for (const end = Date.now() + 15000; ;) {
+    const now = await buttonRect(page, name);
+    if (now !== '' && now === rect) break;
+    assert.ok(Date.now() < end, `the button ${name} never stood still: '${now}'`);
+    rect = now;
+    await afterAFrame();
+  }
+  const [x, y, w, h] = rect.split(' ').map(Number);
   const ratio = await page.evaluate(() => document.getElementById('canvas').height / innerHeight);
   const canvasHeight = await page.evaluate(() => document.getElementById('canvas').height);
   return { x: (x + w / 2) / ratio, y: (canvasHeight - y - h / 2) / ratio };
@@ -268,6 +276,8 @@ test('the earn screen with its service down ends empty; sharing copies the messa
     assert.equal(earn.loader, false);
 
     // This browser has no share sheet: the message goes to the clipboard, and a toast says so.
+    // (The browser's clipboard can outlive a page: it starts with something else.)
+    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
     await tapButton(page, 'General');
     await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t.includes('#Velorix')), null,
                                { timeout: 15000 });
