@@ -27,8 +27,10 @@ until [ -e "$out/data/velorix.log" ]; do
     sleep 0.1
 done
 
+# On the first copy's driver, without game's fallback, which would start a third copy when this
+# one rightly fails.
 status=0
-game --frames 30 2> "$out/second.txt" || status=$?
+SDL_VIDEODRIVER=offscreen "$velorix" --data-dir "$out/data" --mute --frames 30 2> "$out/second.txt" || status=$?
 [ $status -eq 1 ] || { echo "second copy: status $status"; cat "$out/second.txt"; exit 1; }
 grep -q "Velorix is already running with the data folder" "$out/second.txt"
 kill $first
