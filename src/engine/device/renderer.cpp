@@ -471,12 +471,12 @@ void Renderer::drawScene(World& world, const Camera& camera, glm::ivec2 pixels) 
     // The engine's shapes are closed and wound to face outward, so an opaque one's back faces
     // lie behind its front ones: skipping them changes no pixel, and they were a fifth of a run
     // frame's cost on a software renderer (the track's underside and sides, shaded then hidden).
-    state_ = {false, true, true, false, true};
+    state_ = {.blend = false, .depthTest = true, .depthWrite = true, .cullBack = true};
     drawMeshes(meshes.opaque);
     // The backdrop goes after the opaque meshes although it lies behind them: where they cover
     // it, the depth test turns its pixels away before they are shaded.
     drawSprites(world, viewProjection, pixels);
-    state_ = {true, true, false, false};
+    state_ = {.blend = true, .depthTest = true};
     drawMeshes(meshes.seeThrough);
     drawTrails(world, camera, viewProjection);
     drawParticles(world, camera, viewProjection);
@@ -561,7 +561,7 @@ void Renderer::drawSprites(World& world, const glm::mat4& viewProjection, glm::i
         Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
         push(state, {a, b, c, a, c, d});
         // An opaque layer needs no blending, and blending is a good part of a full-screen fill.
-        state_ = {!covers, true, false, true};
+        state_ = {.blend = !covers, .depthTest = true, .backdrop = true};
         flush();
     }
 }
@@ -890,7 +890,7 @@ namespace {
 constexpr std::size_t mostAreas = 6;  // each is a pass over the draws it meets
 constexpr double wholeShare = 0.6;    // of the canvas: beyond it, one clear and one pass cost less
 
-using Area = glm::ivec4;
+using Area = Renderer::Area;
 
 long long size(const Area& a) { return a.z > a.x && a.w > a.y ? (long long)(a.z - a.x) * (a.w - a.y) : 0; }
 Area joined(const Area& a, const Area& b) { return {glm::min(a.x, b.x), glm::min(a.y, b.y), glm::max(a.z, b.z), glm::max(a.w, b.w)}; }
