@@ -7,7 +7,7 @@
 //                                      10,000,000, SECONDS from 0 to 360,000 (100 hours)
 //   call Type.Operation                a public operation of the live instance of that type
 //   click NAME | app pause|resume|focus|blur|quit
-//   key back|a|left|right|space|up|down|tab|shift-tab|enter
+//   key back|a|left|right|space|p|up|down|tab|shift-tab|enter
 //                                      one frame with that input or application event
 //   set score N | set gems N           the run's score; the gem balance through its setter
 //   pref int KEY N | pref str KEY TEXT | pref del KEY

@@ -59,10 +59,10 @@ void click(Session& s, const Args& args) {
 }
 
 void key(Session& s, const Args& args) {
-    expectArgs(args, 1, "key back|a|left|right|space|up|down|tab|shift-tab|enter");
+    expectArgs(args, 1, "key back|a|left|right|space|p|up|down|tab|shift-tab|enter");
     static const std::map<std::string, Key, std::less<>> keys = {
         {"back", Key::Back},   {"a", Key::A},     {"left", Key::Left},           {"right", Key::Right},
-        {"space", Key::Space}, {"up", Key::Up},   {"down", Key::Down},           {"tab", Key::Next},
+        {"space", Key::Space}, {"p", Key::Space}, {"up", Key::Up},   {"down", Key::Down},           {"tab", Key::Next},
         {"shift-tab", Key::Previous},             {"enter", Key::Enter}};
     auto it = keys.find(args[0]);
     if (it == keys.end()) throw CommandError("no key named " + args[0]);

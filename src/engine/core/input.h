@@ -11,6 +11,7 @@ namespace vx {
 
 // Up, Down, Left and Right also move the interface's focus, Next and Previous step through it
 // (Tab, Shift+Tab), Enter presses the focused button (ui.h); the gamepad's are mapped onto these.
+// Space is the pause key (the desktop's Space and P, a gamepad's Start).
 enum class Key { Back, A, Left, Right, Space, Up, Down, Next, Previous, Enter };
 
 struct PointerEvent {

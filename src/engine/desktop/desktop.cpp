@@ -473,7 +473,7 @@ private:
         case SDLK_RETURN:
         case SDLK_KP_ENTER: stage_->key(Key::Enter); break;
         case SDLK_SPACE:
-        case SDLK_p: stage_->key(Key::Space); break;  // pause in a run; press the focused button elsewhere
+        case SDLK_p: stage_->key(Key::Space); break;  // the pause key: only the run takes it
         case SDLK_a: stage_->key(Key::A); break;
         default: break;
         }

@@ -90,7 +90,7 @@ void UiSystem::handleKeys() {
         ringShown_ = true;
         if (Button* shortcut = topmostButton([key](const Button& b) { return b.shortcut == key; })) {
             if (shortcut->interactable) shortcut->onClick.invoke();
-        } else if (key == Key::Enter || key == Key::Space) {
+        } else if (key == Key::Enter) {
             if (Button* focus = focused()) focus->onClick.invoke();
         } else {
             moveFocus(key);

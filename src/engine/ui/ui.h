@@ -224,7 +224,9 @@ void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 //                                                  the rectangles' edges with a sideways gap counted
 //                                                  double; among equals the first in reading order
 //   Next, Previous                                 the next or previous in reading order, wrapping
-//   Enter, Space                                   clicks the focused button
+//   Enter                                          clicks the focused button
+// Space is a shortcut and nothing else (the run's pause key): with no button taking it, a player
+// who pauses just as the run ends must not press whatever the next screen has focused.
 // Reading order is top to bottom by centre, then left to right. When the focused button stops
 // being reachable (its screen closed or was covered) the focus moves to the first in reading
 // order. Any key shows the focus ring; any pointer event hides it, and a press on a focusable

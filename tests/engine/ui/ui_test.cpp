@@ -403,10 +403,16 @@ TEST_F(FocusTest, OnlyReachableInteractableMenuButtonsTakeTheFocus) {
     EXPECT_EQ(focusedName(), "Dialog");
 }
 
-TEST_F(FocusTest, EnterAndSpaceClickTheFocusAndShortcutsComeFirst) {
+TEST_F(FocusTest, EnterClicksTheFocusAndShortcutsComeFirst) {
     afterKeys({Key::Next, Key::Enter});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Wide"}));
+    // Space is a shortcut only: with no button taking it, it presses nothing.
     afterKeys({Key::Space});
-    EXPECT_EQ(clicks, (std::vector<std::string>{"Wide", "Wide"}));
+    EXPECT_EQ(clicks.size(), 1u);
+    world.findNamed("Corner")->get<Button>()->shortcut = Key::Space;
+    afterKeys({Key::Space});
+    EXPECT_EQ(clicks.back(), "Corner");
+    EXPECT_EQ(focusedName(), "Wide");
 
     // A button whose shortcut is Left takes that key; the focus does not move.
     world.findNamed("Right")->get<Button>()->shortcut = Key::Left;
