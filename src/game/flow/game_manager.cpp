@@ -318,17 +318,26 @@ void GameManager::EndPanelActivation() {
         if (auto* control = screen->getInChildren<GameOverScreenControl>()) control->HighScoreCheck();
 }
 
+// One restart per game over: a second press in the same frame (a tap and a key, two fingers)
+// or under the restart's advert would restart a run that is already live, or put the advert
+// over it.
 void GameManager::RestartButton() {
+    vx::GameObject* screen = endPanel.get();
+    if (!screen || screen->destroyRequested() || restartAwaitsAdvert_) return;
     sweepSpawned();
     if (world().random().range(0, 2) == 1) {
         auto* ads = AdsManager::inst.need();
-        if (ads && ads->ShowInterstitial("Retry")) return;
+        if (ads && ads->ShowInterstitial("Retry")) {
+            restartAwaitsAdvert_ = true;
+            return;
+        }
         spdlog::debug("notloaded");
     }
     Game_Restart();
 }
 
 void GameManager::Game_Restart() {
+    restartAwaitsAdvert_ = false;
     Game_Restart_And_Home_Button_Event();
     destroyIfLive(endPanel);
     spawnWave();

@@ -62,6 +62,7 @@ public:
 
 private:
     int first_continue_score = 0;
+    bool restartAwaitsAdvert_ = false;  // the restart button showed its advert; its close restarts
 
 public:
     int game_over_score_limit = 15;
