@@ -117,7 +117,7 @@ bool AdsManager::ShowInterstitial(const std::string& interstitialType) {
         loadInterstitial();
         return false;
     }
-    setVolume(0);
+    setAdvertOnShow(true);
     interstitial->show();
     return true;
 }
@@ -130,7 +130,7 @@ void AdsManager::Interstitial_OnAdLoaded() {
 
 void AdsManager::Interstitial_OnAdClosed() {
     NextScreen();
-    setVolume(1);
+    setAdvertOnShow(false);
     loadInterstitial();
 }
 
@@ -158,7 +158,7 @@ bool AdsManager::showRewardVideo(const std::string& RewardType) {
         loadRewardVideo();
         return false;
     }
-    setVolume(0);
+    setAdvertOnShow(true);
     rewardVideoAd->show();
     return true;
 }
@@ -182,7 +182,7 @@ void AdsManager::Next_screen_after_rewardvideo() {
 // game that nobody is playing, so nothing of the run may move under it.
 void AdsManager::HandleRewardVideoClosed() {
     if (!is_reward_video_complete) invoke("closed_running_reward_ad", 0.01);
-    setVolume(1);
+    setAdvertOnShow(false);
     if (is_reward_video_complete && rewardType == "continuescreen")
         if (auto* game = GameManager::inst.need()) game->Continue_Play_Start();
     loadRewardVideo();
@@ -193,6 +193,9 @@ void AdsManager::closed_running_reward_ad() {
         if (auto* game = GameManager::inst.need()) game->EndPanelActivation();
 }
 
-void AdsManager::setVolume(float volume) { world().service<vx::Audio>().volume = volume; }
+void AdsManager::setAdvertOnShow(bool onShow) {
+    advertOnShow_ = onShow;
+    world().service<vx::Audio>().volume = onShow ? 0.0f : 1.0f;
+}
 
 }  // namespace vx::game

@@ -50,6 +50,8 @@ public:
 
     bool isInterstitialLoaded() const;
     bool isRewardVideoLoaded() const;
+    // From a successful show until that advert closes: the game lies under a full-screen advert.
+    bool advertOnShow() const { return advertOnShow_; }
 
     const vx::Operations& operations() const override;
 
@@ -66,7 +68,8 @@ private:
     void NextScreen();
     void Next_screen_after_rewardvideo();
     void closed_running_reward_ad();
-    void setVolume(float volume);
+    // The game is silent while an advert covers it.
+    void setAdvertOnShow(bool onShow);
 
     std::string appID;
     std::string BannerID;
@@ -75,6 +78,7 @@ private:
     vx::BannerAd* bannerAd = nullptr;
     vx::InterstitialAd* interstitial = nullptr;
     vx::RewardedVideoAd* rewardVideoAd = nullptr;
+    bool advertOnShow_ = false;
 };
 
 }  // namespace vx::game

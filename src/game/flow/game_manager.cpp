@@ -102,6 +102,7 @@ void GameManager::start() {
 
 void GameManager::update() {
     if (world().input().keyDown(vx::Key::Back)) handleBackKey();
+    showNextToast();
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -164,6 +165,25 @@ void GameManager::Instantiate_ContinueScreen() {
 }
 void GameManager::Instantiate_Gameoverscreen() { showScreen(gameoverscreen, endPanel, "GameManager.gameoverscreen"); }
 void GameManager::Instantiate_Tost() { showScreen(toast, Toast, "GameManager.toast"); }
+
+void GameManager::queueToast(std::string text) {
+    auto* live = Toast ? Tostscript::Instance.get() : nullptr;
+    auto* liveText = live ? live->toastText.get() : nullptr;
+    const std::string* newest = !pendingToasts.empty() ? &pendingToasts.back() : liveText ? &liveText->text : nullptr;
+    if (newest && *newest == text) return;
+    pendingToasts.push_back(std::move(text));
+    showNextToast();
+}
+
+// A toast under a full-screen advert would fade out unseen, so a reward's message waits for
+// the advert to close.
+void GameManager::showNextToast() {
+    if (pendingToasts.empty() || Toast) return;
+    if (auto* ads = AdsManager::inst.get(); ads && ads->advertOnShow()) return;
+    Instantiate_Tost();
+    if (auto* live = Tostscript::Instance.need()) live->Show(pendingToasts.front());
+    pendingToasts.pop_front();
+}
 void GameManager::MoreGamesBtn() { showScreen(moregamescreen, moreGamePanel, "GameManager.moregamescreen"); }
 void GameManager::Setting_Button() { showScreen(settingScreen, settingpanel, "GameManager.settingScreen"); }
 

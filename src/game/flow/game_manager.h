@@ -3,6 +3,7 @@
 // cascade, pausing on the application going to the background, sharing and rating.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,10 @@ public:
     void Instantiate_ContinueScreen();
     void Instantiate_Gameoverscreen();
     void Instantiate_Tost();
+    // A message for the toast. Messages take turns: each gets a toast of its own, with the
+    // toast's whole timeline, once the live one is gone and no advert covers the game. The
+    // newest message, live or waiting, is not queued again.
+    void queueToast(std::string text);
     void MoreGamesBtn();
     void Setting_Button();
 
@@ -129,6 +134,9 @@ private:
     void applySelectedSkin();
     void shuffleMusic();
     void setScoreText();
+    void showNextToast();
+
+    std::deque<std::string> pendingToasts;
 };
 
 }  // namespace vx::game

@@ -15,8 +15,7 @@ const vx::Operations& Tostscript::operations() const {
 }
 
 void showToast(std::string_view text) {
-    if (auto* game = GameManager::inst.need()) game->Instantiate_Tost();
-    if (auto* toast = Tostscript::Instance.need()) toast->Show(std::string(text));
+    if (auto* game = GameManager::inst.need()) game->queueToast(std::string(text));
 }
 
 void Tostscript::awake() { Instance = this; }

@@ -1,6 +1,6 @@
 // The toast: a short message over the current screen that stays opaque for a second, fades out
-// and removes itself. At most one is live; a new message replaces the live toast's text.
-// Its fade and removal are scheduled, so they follow the time scale.
+// and removes itself. At most one is live; the controller queues the messages that come while
+// one is. Its fade and removal are scheduled, so they follow the time scale.
 #pragma once
 
 #include <string>
@@ -38,8 +38,8 @@ private:
     double temp = 1;
 };
 
-// Shows a toast with that text: the controller's Instantiate_Tost, then Tostscript::Instance's
-// Show (a live toast takes the new text). Every message of the game that is not a screen goes here.
+// Shows a toast with that text, after the messages already waiting (GameManager::queueToast).
+// Every message of the game that is not a screen goes here.
 void showToast(std::string_view text);
 
 }  // namespace vx::game
