@@ -119,8 +119,27 @@ Button* UiSystem::focused() {
     std::vector<Button*> buttons = focusableButtons();
     Button* current = focused_.get();
     if (std::find(buttons.begin(), buttons.end(), current) != buttons.end()) return current;
-    focused_ = buttons.empty() ? Handle<Button>() : Handle<Button>(buttons.front());
+    focused_ = buttons.empty() ? Handle<Button>() : Handle<Button>(focusAfter(current, buttons));
     return focused_.get();
+}
+
+namespace {
+
+// A button switched off by itself while its parent stays up, such as a row that hides once used.
+bool hidItself(const Button* lost) {
+    if (!lost || lost->gameObject().activeSelf()) return false;
+    const Transform* parent = lost->gameObject().transform().parent();
+    return parent && parent->gameObject().activeInHierarchy();
+}
+
+}  // namespace
+
+Button* UiSystem::focusAfter(const Button* lost, const std::vector<Button*>& buttons) {
+    if (!hidItself(lost)) return buttons.front();
+    glm::vec2 was = lost->gameObject().get<RectTransform>()->rect().centre();
+    auto distance = [was](const Button* b) { return glm::length(centreOf(*b->gameObject().get<RectTransform>()) - was); };
+    return *std::min_element(buttons.begin(), buttons.end(),
+                             [&](const Button* a, const Button* b) { return distance(a) < distance(b); });
 }
 
 namespace {

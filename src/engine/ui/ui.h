@@ -229,7 +229,8 @@ void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 // who pauses just as the run ends must not press whatever the next screen has focused.
 // Reading order is top to bottom by centre, then left to right. When the focused button stops
 // being reachable (its screen closed or was covered) the focus moves to the first in reading
-// order. Any key shows the focus ring; any pointer event hides it, and a press on a focusable
+// order; when it hid itself on a screen that stays (a row done with), to the button nearest to
+// where it was, so the ring stays in that part of the screen. Any key shows the focus ring; any pointer event hides it, and a press on a focusable
 // button gives that button the focus, so keys carry on from where the pointer was.
 class UiSystem final : public Service {
 public:
@@ -278,6 +279,8 @@ private:
     void handleKeys();
     // Reachable, focusable, interactable buttons in reading order.
     std::vector<Button*> focusableButtons();
+    // Where the focus goes when `lost` (the focused button, or none) is no longer among `buttons`.
+    Button* focusAfter(const Button* lost, const std::vector<Button*>& buttons);
     void moveFocus(Key key);
     void handlePointer();
     void dragScroll(const PointerEvent& event);

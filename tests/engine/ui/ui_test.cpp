@@ -403,6 +403,23 @@ TEST_F(FocusTest, OnlyReachableInteractableMenuButtonsTakeTheFocus) {
     EXPECT_EQ(focusedName(), "Dialog");
 }
 
+TEST_F(FocusTest, AButtonThatHidesItselfPassesTheFocusToItsNearestNeighbour) {
+    // Right hides itself, as a row does once used: Middle is nearest, not Corner, the first.
+    while (focusedName() != "Right") afterKeys({Key::Next});
+    world.findNamed("Right")->setActive(false);
+    frame();
+    EXPECT_EQ(focusedName(), "Middle");
+
+    // A screen hidden as a whole is a screen left: the focus starts again at the top.
+    GameObject& sheet = element("Screen", canvas, {1080, 1920}).gameObject();
+    world.findNamed("Middle")->transform().setParent(&sheet.transform());
+    frame();
+    EXPECT_EQ(focusedName(), "Middle");
+    sheet.setActive(false);
+    frame();
+    EXPECT_EQ(focusedName(), "Corner");
+}
+
 TEST_F(FocusTest, EnterClicksTheFocusAndShortcutsComeFirst) {
     afterKeys({Key::Next, Key::Enter});
     EXPECT_EQ(clicks, (std::vector<std::string>{"Wide"}));
