@@ -1,10 +1,11 @@
 // The flow's commands and dump members: the run's counters, which screens are up, the toast,
-// the countdown, the main canvas order and the adverts.
+// the countdown, the game-over screen's NEW BEST badge, the main canvas order and the adverts.
 #include "game/ads/ads_manager.h"
 #include "game/audio/audio_manager.h"
 #include "app/console/console.h"
 #include "game/flow/countdowntimer.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_over_screen_control.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/flow/setting_screen_control.h"
 #include "game/flow/tostscript.h"
@@ -124,6 +125,11 @@ void registerFlowConsole() {
     addDumpMember("countdown", [](World&) {
         auto* countdown = Countdowntimer::inst.get();
         return countdown ? Json(countdown->timeleft) : Json(nullptr);
+    });
+    addDumpMember("newBest", [](World& w) {
+        auto* screen = w.findObjectOfType<GameOverScreenControl>();
+        auto* badge = screen ? screen->newBest.get() : nullptr;
+        return badge ? Json(badge->activeInHierarchy()) : Json(nullptr);
     });
     addDumpMember("mainCanvas", [](World&) { return childNames(&GameManager::maincanvas); });
     addDumpMember("screenParent", [](World&) { return childNames(&GameManager::screenParent); });

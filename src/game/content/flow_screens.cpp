@@ -265,8 +265,13 @@ void buildGameOver(vx::GameObject& root) {
     const vec2 size(860, 1240);
     auto& panel = kit::card(root, "Card", vec2(0, 60), size);  // child 0
     heading(panel, "GAME OVER", size.y, st::danger);
-    kit::label(panel, "ScoreCaption", "SCORE", vec2(0, 330), vec2(600, 70), st::captionSize, st::mutedText);
-    control.scoretext = &kit::label(panel, "Score", "0", vec2(0, 200), vec2(700, 200), st::titleSize, st::text, true);
+    kit::label(panel, "ScoreCaption", "SCORE", vec2(0, 350), vec2(600, 70), st::captionSize, st::mutedText);
+    control.scoretext = &kit::label(panel, "Score", "0", vec2(0, 225), vec2(700, 200), st::titleSize, st::text, true);
+    auto& badge = kit::element(panel, "NewBest", vec2(0, 95), vec2(340, 76)).gameObject();
+    kit::picture(badge, "button", st::accent).raycastTarget = false;
+    kit::label(badge, "Label", "NEW BEST", vec2(0), vec2(320, 76), st::captionSize, st::darkText, true);
+    badge.setActive(false);
+    control.newBest = &badge;
 
     auto& best = kit::element(root, "Best", vec2(-170, 40), vec2(360, 130)).gameObject();  // child 1
     auto& trophy = kit::element(best, "Trophy", vec2(-120, 0), vec2(100)).gameObject();

@@ -9,6 +9,16 @@
 
 namespace vx::game {
 
+namespace {
+constexpr float kPopFrom = 0.4f;
+constexpr float kPopSeconds = 0.35f;
+
+void popIn(vx::GameObject& badge) {
+    badge.transform().localScale = glm::vec3(kPopFrom);
+    vx::tweenScale(badge, glm::vec3(1.0f - kPopFrom), kPopSeconds);
+}
+}  // namespace
+
 const vx::Operations& GameOverScreenControl::operations() const {
     static const vx::Operations ops = vx::operationsOf<Self>({
         VX_OPERATION(HighScoreCheck),
@@ -23,7 +33,12 @@ void GameOverScreenControl::HighScoreCheck() {
     auto* counters = Score_Gemes_Increment_Manager::Inst.need();
     if (!counters) return;
     vx::Prefs& prefs = flow::prefsOf(world());
-    if (counters->score > prefs.getInt(kHighScoreKey, 0)) prefs.setInt(kHighScoreKey, counters->score);
+    const bool beaten = counters->score > prefs.getInt(kHighScoreKey, 0);
+    if (beaten) prefs.setInt(kHighScoreKey, counters->score);
+    if (auto* badge = newBest.get()) {
+        badge->setActive(beaten);
+        if (beaten) popIn(*badge);
+    }
     if (auto* text = highscoretext.need())
         text->text = std::to_string(prefs.getInt(kHighScoreKey, 0));
 }

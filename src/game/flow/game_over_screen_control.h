@@ -1,5 +1,6 @@
 // The game-over screen: the run's score, the gems collected in it and the high score, which it
-// stores when the run beat it; restart, home and share buttons.
+// stores when the run beat it and then celebrates with its "NEW BEST" badge; restart, home and
+// share buttons.
 #pragma once
 
 #include <string_view>
@@ -19,6 +20,8 @@ public:
     vx::Handle<vx::Text> highscoretext;
     // The label of the screen's child 2, taken on the first frame.
     vx::Handle<vx::Text> currentlevelgemes;
+    // Shown, with a pop, only when this run's score beat the stored high score.
+    vx::Handle<vx::GameObject> newBest;
 
     static constexpr std::string_view kHighScoreKey = "HighScore";
 
