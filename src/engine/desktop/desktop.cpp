@@ -22,7 +22,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/desktop/area_copy.h"
-#include "engine/device/device.h"
+#include "engine/device/fonts.h"
 #include "engine/device/stage.h"
 #include "engine/net/background.h"
 #include "engine/net/native/curl_http_client.h"

@@ -3,11 +3,12 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
-#include "engine/device/device.h"
+#include "engine/device/fonts.h"
 #include "engine/device/gl.h"
 
 namespace vx::device {
@@ -60,6 +61,11 @@ GpuTexture upload(const std::vector<std::uint8_t>& rgba, int width, int height) 
 }
 
 }  // namespace
+
+std::uint64_t newTextureSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
 
 // One TrueType file in memory, as stb_truetype reads it.
 struct Fonts::Face {

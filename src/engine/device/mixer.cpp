@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/device/device.h"
+#include "engine/device/mixer.h"
 
 namespace vx::device {
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/device/advert_page.h"
+
 namespace vx::device {
 namespace {
 
@@ -44,7 +46,7 @@ void Stage::closeAdvert() {
 
 void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
     if (showing()) {
-        if (kind == PointerEvent::Kind::Press && Renderer::advertCloseButton(pixels_).contains(at)) closeAdvert();
+        if (kind == PointerEvent::Kind::Press && advertCloseButton(pixels_).contains(at)) closeAdvert();
         pressedAt_.clear();
         return;
     }
@@ -101,15 +103,17 @@ void Stage::frame(double dt, glm::ivec2 pixels, bool drawn) {
 // drawn at all: on a software renderer that would be most of the frame, for nothing seen. The
 // banner's opaque strip, likewise, is left out of the game's frame.
 void Stage::draw(glm::ivec2 pixels) {
+    const AdvertLook* look = world_.find<AdvertLook>();
+    const AdvertColours colours = look ? look->colours : AdvertColours{};
     if (auto kind = showing()) {
         bool video = *kind == AdKind::Rewarded;
         int left = int(std::ceil(settings_.videoLength - advertTime_));
         std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
-        renderer_.drawAdvert(video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels, fonts_);
+        drawAdvertPage(renderer_, fonts_, colours, video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels);
     } else {
         bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
         renderer_.draw(world_, pixels, fonts_, banner ? AdSize{}.height : 0);
-        if (banner) renderer_.drawBanner(float(AdSize{}.height), pixels, fonts_);
+        if (banner) drawBanner(renderer_, fonts_, colours, float(AdSize{}.height), pixels);
     }
     renderer_.present();
 }

@@ -3,14 +3,17 @@
 // rewarded video once it has paid), the banner, and a touch screen's pointer rules (a sideways
 // swipe is the arrow key of its direction, unless it starts on a button that does something
 // else). The backend feeds it its events in screen pixels (origin bottom left) and calls frame()
-// once a frame; Stage steps the world, plays its sound and draws it.
+// once a frame; Stage steps the world, plays its sound and draws it, the adverts' pages in the
+// colours the game gives (AdvertLook).
 #pragma once
 
 #include <map>
 #include <optional>
 
 #include "engine/ads/ads.h"
-#include "engine/device/device.h"
+#include "engine/device/fonts.h"
+#include "engine/device/mixer.h"
+#include "engine/device/renderer.h"
 
 namespace vx::device {
 

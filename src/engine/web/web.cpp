@@ -13,7 +13,7 @@
 #include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
-#include "engine/device/device.h"
+#include "engine/device/fonts.h"
 #include "engine/device/stage.h"
 #include "engine/net/background.h"
 #include "engine/net/web/browser_network.h"

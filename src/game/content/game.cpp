@@ -4,6 +4,7 @@
 
 #include "game/content/art.h"
 #include "game/content/settings.h"
+#include "game/content/style.h"
 #include "game/flow/game_manager.h"
 #include "engine/core/resources.h"
 
@@ -17,6 +18,7 @@ void loadGame(vx::World& world) {
     resources.add<vx::Sprite>("Sprites/m_off", art::icon("m_off"));
     GameManager::android_link = std::string(settings::androidLink);
     GameManager::ios_link = std::string(settings::iosLink);
+    world.service<vx::AdvertLook>().colours = style::advertColours;
     buildScene(world);
 }
 

@@ -7,6 +7,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/ads/advert_look.h"
+
 namespace vx::game {
 
 namespace style {
@@ -40,6 +42,20 @@ inline constexpr glm::vec4 hudHalo = rgb(0x0A0E1F, 0.45f);  // behind the score 
 // gems' cyan or the default ball's white.
 inline constexpr std::array<glm::vec4, 5> pathColors{rgb(0x3D7BFF), rgb(0xE040FB), rgb(0xFF8A1F), rgb(0x5BD13B),
                                                      rgb(0xFFD23F)};
+
+// The simulated advert and banner: a light page that no screen of the game is mistaken for. The
+// levels are the ones the advert has always been drawn in, between the palette's hex steps.
+inline constexpr vx::AdvertColours advertColours{
+    .page = {0.96f, 0.96f, 0.98f, 1},
+    .band = {0.24f, 0.48f, 1.0f, 1},
+    .title = {1, 1, 1, 1},
+    .smallPrint = {0.35f, 0.38f, 0.5f, 1},
+    .closeButton = {0.1f, 0.1f, 0.15f, 0.85f},
+    .cross = {1, 1, 1, 1},
+    .banner = {0.98f, 0.98f, 1.0f, 1},
+    .bannerEdge = {0.24f, 0.48f, 1.0f, 1},
+    .bannerText = {0.2f, 0.25f, 0.45f, 1},
+};
 
 // Type scale, font pixel sizes on the reference canvas.
 inline constexpr int titleSize = 150;    // the game's name, the score during a run

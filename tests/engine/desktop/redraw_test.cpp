@@ -16,8 +16,10 @@
 
 #include "engine/core/screen.h"
 #include "engine/desktop/area_copy.h"
-#include "engine/device/device.h"
+#include "engine/device/advert_page.h"
+#include "engine/device/fonts.h"
 #include "engine/device/gl.h"
+#include "engine/device/renderer.h"
 #include "engine/render/meshes.h"
 #include "engine/render/render.h"
 #include "support/test_game.h"
@@ -25,6 +27,7 @@
 namespace {
 
 using vx::desktop::AreaCopy;
+using vx::device::drawBanner;
 using vx::device::Fonts;
 using vx::device::Renderer;
 
@@ -158,7 +161,7 @@ protected:
 
     void show(Renderer& renderer, Fonts& fonts, int banner) {
         renderer.draw(game_.world(), pixels_, fonts, banner);
-        if (banner) renderer.drawBanner(float(banner), pixels_, fonts);
+        if (banner) drawBanner(renderer, fonts, game_.world().service<vx::AdvertLook>().colours, float(banner), pixels_);
         renderer.present();
     }
 

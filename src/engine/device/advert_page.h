@@ -1,0 +1,25 @@
+// The simulated adverts as a player sees them on a screen, drawn through the renderer in the
+// game's advert colours: the full-screen page of an interstitial or a rewarded video, its
+// cross once it may close, and the banner's strip along the bottom.
+#pragma once
+
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "engine/ads/advert_look.h"
+#include "engine/device/fonts.h"
+#include "engine/device/renderer.h"
+
+namespace vx::device {
+
+// Where the advert's cross is, in pixels: it takes a press there as the player's close.
+Rect advertCloseButton(glm::ivec2 pixels);
+
+// Starts a frame with the page (it covers the whole screen).
+void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, std::string_view title,
+                    std::string_view line, bool closable, glm::ivec2 pixels);
+// Over the frame being drawn, `height` pixels high.
+void drawBanner(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, float height, glm::ivec2 pixels);
+
+}  // namespace vx::device

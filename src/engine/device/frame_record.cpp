@@ -1,0 +1,92 @@
+#include "engine/device/frame_record.h"
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+namespace vx::device {
+namespace {
+
+constexpr std::size_t mostAreas = 6;  // each is a pass over the draws it meets
+constexpr double wholeShare = 0.6;    // of the picture: beyond it, one clear and one pass cost less
+
+// Few areas from many: two become one where that adds no pixels to draw, then the pair that
+// adds fewest, until few enough are left.
+std::vector<Area> merged(std::vector<Area> areas) {
+    std::erase_if(areas, [](const Area& a) { return size(a) == 0; });
+    auto cost = [&](std::size_t i, std::size_t j) { return size(joined(areas[i], areas[j])) - size(areas[i]) - size(areas[j]); };
+    for (;;) {
+        std::size_t bestI = 0, bestJ = 0;
+        long long best = std::numeric_limits<long long>::max();
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            for (std::size_t j = i + 1; j < areas.size(); ++j)
+                if (long long c = cost(i, j); c < best) std::tie(best, bestI, bestJ) = std::tuple(c, i, j);
+        if (areas.size() < 2 || (best > 0 && areas.size() <= mostAreas)) return areas;
+        areas[bestI] = joined(areas[bestI], areas[bestJ]);
+        areas.erase(areas.begin() + std::ptrdiff_t(bestJ));
+    }
+}
+
+}  // namespace
+
+long long size(const Area& a) { return a.z > a.x && a.w > a.y ? (long long)(a.z - a.x) * (a.w - a.y) : 0; }
+Area joined(const Area& a, const Area& b) { return {glm::min(a.x, b.x), glm::min(a.y, b.y), glm::max(a.z, b.z), glm::max(a.w, b.w)}; }
+Area common(const Area& a, const Area& b) { return {glm::max(a.x, b.x), glm::max(a.y, b.y), glm::min(a.z, b.z), glm::min(a.w, b.w)}; }
+
+Area boundsOf(const glm::vec3* points, std::size_t count, const glm::mat4& toClip, glm::ivec2 pixels) {
+    glm::vec2 low(1e9f), high(-1e9f);
+    for (std::size_t i = 0; i < count; ++i) {
+        glm::vec4 clip = toClip * glm::vec4(points[i], 1);
+        if (clip.w <= 1e-6f) return {0, 0, pixels.x, pixels.y};
+        glm::vec2 at = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(pixels);
+        low = glm::min(low, at);
+        high = glm::max(high, at);
+    }
+    glm::vec2 limit(pixels);
+    low = glm::clamp(glm::floor(low) - 1.0f, glm::vec2(0), limit);
+    high = glm::clamp(glm::ceil(high) + 1.0f, glm::vec2(0), limit);
+    return {int(low.x), int(low.y), int(high.x), int(high.y)};
+}
+
+Signature& Signature::bytes(const void* data, std::size_t size) {
+    const auto* at = static_cast<const unsigned char*>(data);
+    for (; size >= 8; size -= 8, at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, at, size);
+    mix(tail ^ (std::uint64_t(size) << 56));
+    return *this;
+}
+
+void Signature::mix(std::uint64_t word) {
+    value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ULL;
+    value_ ^= value_ >> 29;
+}
+
+// Draws alike at the start and at the end of both lists are left; between them, lists of one
+// length are compared draw by draw, else every draw there counts as changed. A pixel is drawn by
+// the same draws in the same order unless a changed draw (the old one or the new) touches it.
+std::optional<std::vector<Area>> damagedAreas(const FrameRecord& last, const FrameRecord& next) {
+    const std::vector<Footprint>& old = last.draws;
+    const std::vector<Footprint>& now = next.draws;
+    if (old.empty() || last.pixels != next.pixels || last.clearColour != next.clearColour) return std::nullopt;
+    auto same = [&](std::size_t i, std::size_t j) { return old[i] == now[j]; };
+    std::size_t n = old.size(), m = now.size(), start = 0, end = 0;
+    while (start < std::min(n, m) && same(start, start)) ++start;
+    while (end < std::min(n, m) - start && same(n - 1 - end, m - 1 - end)) ++end;
+    std::vector<Area> areas;
+    for (std::size_t i = start; i < n - end; ++i)
+        if (n != m || !same(i, i)) areas.push_back(old[i].bounds);
+    for (std::size_t j = start; j < m - end; ++j)
+        if (n != m || !same(j, j)) areas.push_back(now[j].bounds);
+    areas = merged(std::move(areas));
+    long long total = 0;
+    for (const Area& a : areas) total += size(a);
+    if (double(total) > wholeShare * double(next.pixels.x) * next.pixels.y) return std::nullopt;
+    return areas;
+}
+
+}  // namespace vx::device

@@ -1,0 +1,147 @@
+#include "engine/device/shaders.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/device/gl.h"
+
+namespace vx::device {
+namespace {
+
+// Light is worked out per vertex: the game's shapes are flat-faced or small, and a software
+// renderer spends its frame on per-pixel work. Fog is a variant of its own (FOG), so screens
+// without it pay nothing for it.
+constexpr const char* litVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uViewProjection;
+uniform vec3 uLight;
+out float vLight;
+out vec2 vUv;
+out float vDepth;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(mat3(uModel) * aNormal);
+    vLight = 0.55 + 0.55 * max(dot(n, uLight), 0.0);
+    vUv = aUv;
+    vDepth = -(uView * world).z;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* litFragment = R"(
+in float vLight;
+in vec2 vUv;
+in float vDepth;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+#ifdef FOG
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
+#endif
+out vec4 fragColor;
+void main() {
+    vec4 base = texture(uTexture, vUv) * uColor;
+    vec3 rgb = base.rgb * vLight;
+#ifdef FOG
+    float seen = clamp((uFogRange.y - vDepth) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    rgb = mix(uFogColor.rgb, rgb, seen);
+#endif
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+constexpr const char* flatVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uTransform;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uTransform * vec4(aPosition, 1.0);
+}
+)";
+
+// The interface's shine band and the particles' soft disc cost every pixel something, so they
+// are a variant of their own, compiled with EFFECTS.
+constexpr const char* flatFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+#ifdef EFFECTS
+uniform vec4 uShine;
+uniform vec2 uShineBand;
+uniform float uRound;
+#endif
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTexture, vUv) * vColor;
+#ifdef EFFECTS
+    float band = uShine.a * max(0.0, 1.0 - abs(vUv.x - uShineBand.x) / max(uShineBand.y, 0.001));
+    c.rgb = mix(c.rgb, uShine.rgb, band);
+    float disc = 1.0 - smoothstep(0.35, 0.5, length(vUv - vec2(0.5)));
+    c.a *= mix(1.0, disc, uRound);
+#endif
+    fragColor = c;
+}
+)";
+
+std::string versionLine() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    bool es = version && std::string_view(version).find("OpenGL ES") != std::string_view::npos;
+    // ES 3.0 guarantees highp in fragment shaders; fog depths and positions need it.
+    return es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+}
+
+// Throws with the driver's log when a compile or link step failed.
+template <class GetStatus, class GetLog>
+void requireSuccess(GlId id, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
+    GLint ok = 0;
+    getStatus(id, status, &ok);
+    if (ok) return;
+    char log[2048];
+    getLog(id, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string(what) + ": " + log);
+}
+
+GlId compile(GLenum kind, const std::string& source) {
+    GlId shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    requireSuccess(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader");
+    return shader;
+}
+
+GlId program(const char* vertex, const char* fragment, const std::string& defines = "") {
+    std::string prefix = versionLine() + defines;
+    GlId vs = compile(GL_VERTEX_SHADER, prefix + vertex), fs = compile(GL_FRAGMENT_SHADER, prefix + fragment);
+    GlId p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    requireSuccess(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link");
+    return p;
+}
+
+}  // namespace
+
+Programs makePrograms() {
+    return {program(litVertex, litFragment), program(litVertex, litFragment, "#define FOG\n"),
+            program(flatVertex, flatFragment), program(flatVertex, flatFragment, "#define EFFECTS\n")};
+}
+
+void deletePrograms(const Programs& programs) {
+    for (GlId p : {programs.lit, programs.foggy, programs.flat, programs.effects}) glDeleteProgram(p);
+}
+
+}  // namespace vx::device

@@ -1,0 +1,115 @@
+// What a change between two frames damages: the areas drawn again, or the whole picture.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/device/frame_record.h"
+
+namespace {
+
+using vx::device::Area;
+using vx::device::damagedAreas;
+using vx::device::Footprint;
+using vx::device::FrameRecord;
+
+// A 100 x 100 picture of four small draws in a row, then a wide one along the bottom.
+FrameRecord menu() {
+    return {{100, 100},
+            {0, 0, 0, 1},
+            {{{0, 80, 10, 90}, 1}, {{20, 80, 30, 90}, 2}, {{40, 80, 50, 90}, 3}, {{60, 80, 70, 90}, 4}, {{0, 0, 100, 10}, 5}}};
+}
+
+TEST(FrameRecord, AChangeDamagesWhereTheOldAndTheNewDrawsLie) {
+    struct Case {
+        const char* what;
+        void (*change)(FrameRecord&);
+        std::vector<Area> damaged;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](FrameRecord&) {}, {}},
+        {"a draw changes in place", [](FrameRecord& f) { f.draws[1].signature = 9; }, {{20, 80, 30, 90}}},
+        // Moved far: two areas cost fewer pixels than their join.
+        {"a draw moves away",
+         [](FrameRecord& f) { f.draws[0] = {{0, 40, 10, 50}, 1}; },
+         {{0, 80, 10, 90}, {0, 40, 10, 50}}},
+        // Moved a little: one area holds both places.
+        {"a draw moves a pixel", [](FrameRecord& f) { f.draws[0] = {{1, 80, 11, 90}, 1}; }, {{0, 80, 11, 90}}},
+        {"the last draw goes", [](FrameRecord& f) { f.draws.pop_back(); }, {{0, 0, 100, 10}}},
+        // The draws after it are alike, one place on.
+        {"a draw comes in the middle",
+         [](FrameRecord& f) { f.draws.insert(f.draws.begin() + 2, Footprint{{40, 40, 50, 50}, 7}); },
+         {{40, 40, 50, 50}}},
+        {"an empty draw changes", [](FrameRecord& f) { f.draws.push_back({{30, 30, 30, 60}, 8}); }, {}},
+    };
+    for (const Case& c : cases) {
+        FrameRecord next = menu();
+        c.change(next);
+        auto damaged = damagedAreas(menu(), next);
+        ASSERT_TRUE(damaged) << c.what;
+        EXPECT_EQ(*damaged, c.damaged) << c.what;
+    }
+}
+
+TEST(FrameRecord, TheWholePictureIsDrawnWhenPartsWouldNotDo) {
+    struct Case {
+        const char* what;
+        FrameRecord last;
+        void (*change)(FrameRecord&);
+    };
+    const Case cases[] = {
+        {"nothing was drawn before", FrameRecord{{100, 100}, {0, 0, 0, 1}, {}}, [](FrameRecord&) {}},
+        {"the size changes", menu(), [](FrameRecord& f) { f.pixels = {100, 120}; }},
+        {"the clear colour changes", menu(), [](FrameRecord& f) { f.clearColour = {0, 0, 1, 1}; }},
+        // Past 60 % of the picture one pass over everything costs less than the parts.
+        {"most of the picture changes", menu(), [](FrameRecord& f) { f.draws.push_back({{0, 10, 100, 75}, 6}); }},
+    };
+    for (const Case& c : cases) {
+        FrameRecord next = menu();
+        c.change(next);
+        EXPECT_FALSE(damagedAreas(c.last, next)) << c.what;
+    }
+}
+
+// Many scattered changes become few areas, each a pass over the draws it meets, and every
+// changed pixel stays inside one of them.
+TEST(FrameRecord, ManyChangesMergeIntoFewAreasThatHoldThemAll) {
+    FrameRecord last{{4000, 4000}, {0, 0, 0, 1}, {}}, next = last;
+    for (int i = 0; i < 20; ++i) {
+        Area spot{i * 47 % 900, i * 31 % 900, i * 47 % 900 + 8, i * 31 % 900 + 8};
+        last.draws.push_back({spot, std::uint64_t(i)});
+        next.draws.push_back({spot, std::uint64_t(i + 100)});
+    }
+    auto damaged = damagedAreas(last, next);
+    ASSERT_TRUE(damaged);
+    EXPECT_LE(damaged->size(), 6u);
+    for (const Footprint& draw : next.draws) {
+        bool held = false;
+        for (const Area& a : *damaged)
+            held = held || vx::device::common(a, draw.bounds) == draw.bounds;
+        EXPECT_TRUE(held) << draw.bounds.x << "," << draw.bounds.y;
+    }
+}
+
+// A draw's bounds are the pixels its shape can reach, a pixel more for rounding, within the
+// screen; a point behind the eye says nothing of where it lands, so the whole screen.
+TEST(FrameRecord, BoundsHoldEveryPixelAShapeCanReach) {
+    const glm::vec3 square[] = {{10.2f, 20.5f, 0}, {30.7f, 20.5f, 0}, {30.7f, 40.3f, 0}, {-5, 40.3f, 0}};
+    glm::mat4 pixelSpace = glm::ortho(0.0f, 100.0f, 0.0f, 50.0f);
+    EXPECT_EQ(vx::device::boundsOf(square, 4, pixelSpace, {100, 50}), Area(0, 19, 32, 42));
+    glm::mat4 eye = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+    const glm::vec3 behind[] = {{0, 0, -5}, {0, 0, 5}};
+    EXPECT_EQ(vx::device::boundsOf(behind, 2, eye, {100, 50}), Area(0, 0, 100, 50));
+}
+
+TEST(FrameRecord, ASignatureTellsEveryByteAndTheLength) {
+    auto of = [](const char* bytes, std::size_t size) { return vx::device::Signature().bytes(bytes, size).value(); };
+    const char text[] = "a draw of eleven bytes..";
+    EXPECT_EQ(of(text, 11), of(text, 11));
+    EXPECT_NE(of(text, 11), of("a draw of Eleven bytes..", 11));  // in the tail
+    EXPECT_NE(of(text, 11), of("A draw of eleven bytes..", 11));  // in the first full word
+    const char zeros[16] = {};
+    EXPECT_NE(of(zeros, 3), of(zeros, 4));
+    EXPECT_NE(of(zeros, 8), of(zeros, 16));
+}
+
+}  // namespace
