@@ -107,4 +107,11 @@ std::shared_ptr<Mesh> ring(float innerRadius, float outerRadius, int segments, s
     return mesh;
 }
 
+std::shared_ptr<Mesh> turned(const Mesh& mesh, glm::quat turn) {
+    auto copy = std::make_shared<Mesh>(mesh);
+    for (glm::vec3& p : copy->positions) p = turn * p;
+    for (glm::vec3& n : copy->normals) n = turn * n;
+    return copy;
+}
+
 }  // namespace vx::meshes

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/render/render.h"
 
 namespace vx::meshes {
@@ -18,5 +20,8 @@ std::shared_ptr<Mesh> quad(std::string name = "Quad");  // in the xy plane, faci
 // A flat ring in the xy plane between two radii, facing -z: the landing ripple.
 std::shared_ptr<Mesh> ring(float innerRadius = 0.4f, float outerRadius = 0.5f, int segments = 32,
                            std::string name = "Ring");
+// A copy of mesh turned about its centre, name and all: what an object that is itself turned by
+// the inverse shows as the mesh was built.
+std::shared_ptr<Mesh> turned(const Mesh& mesh, glm::quat turn);
 
 }  // namespace vx::meshes

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -54,12 +55,21 @@ struct FieldMaterials final : vx::Service {
     std::shared_ptr<const vx::Mesh> cube = vx::meshes::cube();
     std::shared_ptr<const vx::Mesh> sphere = vx::meshes::sphere();
     std::shared_ptr<const vx::Mesh> prism = vx::meshes::prism();
+    // Each obstacle's shape is built turned back by the quarter turn the obstacle takes as it
+    // starts, so that on the track a shape stands as the ball wears the shape of that name.
+    std::shared_ptr<const vx::Mesh> cubeObstacle = standing("Cube", *cube);
+    std::shared_ptr<const vx::Mesh> sphereObstacle = standing("Sphere", *sphere);
+    std::shared_ptr<const vx::Mesh> prismObstacle = standing("Prism", *prism);
     std::shared_ptr<const vx::Mesh> gemMesh = vx::meshes::sphere(2, 4, "Gem");  // a diamond
     std::shared_ptr<const vx::Mesh> ring = vx::meshes::ring(0.35f, 0.5f, 32, "Ripple");
 
     static std::shared_ptr<vx::Material> material(std::string name, vec4 colour,
                                                   std::shared_ptr<const vx::Texture> texture = nullptr) {
         return std::make_shared<vx::Material>(vx::Material{std::move(name), colour, std::move(texture)});
+    }
+    // The turns are about one axis each, where glm's Euler order does not matter.
+    static std::shared_ptr<const vx::Mesh> standing(std::string_view tag, const vx::Mesh& shape) {
+        return vx::meshes::turned(shape, glm::inverse(glm::quat(glm::radians(ObstacleMovement::startTurn(tag)))));
     }
 };
 
@@ -148,21 +158,21 @@ void obstacleBody(vx::GameObject& root, const char* tag, std::shared_ptr<const v
 
 const vx::Template& cubeObstacle() {
     static const vx::Template t{"CubeObstacle", [](vx::GameObject& root) {
-        obstacleBody(root, "Cube", materials(root.world()).cube, false);
+        obstacleBody(root, "Cube", materials(root.world()).cubeObstacle, false);
     }};
     return t;
 }
 
 const vx::Template& sphereObstacle() {
     static const vx::Template t{"SphereObstacle", [](vx::GameObject& root) {
-        obstacleBody(root, "Sphere", materials(root.world()).sphere, true);
+        obstacleBody(root, "Sphere", materials(root.world()).sphereObstacle, true);
     }};
     return t;
 }
 
 const vx::Template& prismObstacle() {
     static const vx::Template t{"PrismObstacle", [](vx::GameObject& root) {
-        obstacleBody(root, "Prism", materials(root.world()).prism, false);
+        obstacleBody(root, "Prism", materials(root.world()).prismObstacle, false);
     }};
     return t;
 }

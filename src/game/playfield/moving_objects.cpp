@@ -36,8 +36,13 @@ void ObstacleMovement::start() {
     rb = gameObject().get<vx::Rigidbody>();
     if (auto* body = rb.need()) push(*body, transform().forward() * -movementSpeed);
     // The quarter turn comes after the push, which keeps pointing at the ball.
-    if (gameObject().tag == "Cube") transform().rotate({90, 0, 0});
-    if (gameObject().tag == "Prism") transform().rotate({-90, 0, 0});
+    transform().rotate(startTurn(gameObject().tag));
+}
+
+glm::vec3 ObstacleMovement::startTurn(std::string_view tag) {
+    if (tag == "Cube") return {90, 0, 0};
+    if (tag == "Prism") return {-90, 0, 0};
+    return {0, 0, 0};
 }
 
 void ObstacleMovement::Sleep_Obstacle_rigidbody() {

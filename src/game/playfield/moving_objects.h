@@ -3,6 +3,8 @@
 // goes. The kill zone removes whatever rolls past the ball; DestroyMe removes effects in time.
 #pragma once
 
+#include <string_view>
+
 #include <glm/vec3.hpp>
 
 #include "engine/core/scene.h"
@@ -17,6 +19,8 @@ public:
     vx::Handle<vx::Rigidbody> rb;
 
     void Sleep_Obstacle_rigidbody();
+    // The quarter turn an obstacle of this tag takes as it starts, as Euler angles in degrees.
+    static glm::vec3 startTurn(std::string_view tag);
 
 protected:
     void start() override;

@@ -210,6 +210,7 @@ TEST(MeshesTest, BuiltMeshesAreNamedWellFormedAndFaceOutward) {
     const Case cases[] = {
         {meshes::cube(), "Cube", true},   {meshes::sphere(), "Sphere", true}, {meshes::prism(), "Prism", true},
         {meshes::quad(), "Quad", false},  {meshes::ring(), "Ring", false},
+        {meshes::turned(*meshes::prism(), glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0))), "Prism", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/playfield/field.h"
 #include "game/playfield/moving_objects.h"
@@ -89,6 +92,28 @@ TEST_F(MovingTest, ObstaclesTurnAtTheirFirstFrameAndRollTowardTheBall) {
         const glm::vec3 v = o->get<vx::Rigidbody>()->velocity;
         EXPECT_EQ(v.x, 0);
         EXPECT_LT(v.z, 0);
+    }
+}
+
+// After its quarter turn an obstacle shows its shape as the ball wears the shape of that name:
+// a prism on the track points up, as the ball's does.
+TEST_F(MovingTest, OnTheTrackEachShapeStandsAsTheBallWearsIt) {
+    quietRun();
+    ghostBall();
+    spawner().Spawn();
+    game.frames(2);
+    for (vx::GameObject* o : spawnedWith<ObstacleMovement>()) {
+        SCOPED_TRACE(o->tag);
+        const vx::Mesh& onTrack = *o->get<vx::MeshFilter>()->mesh;
+        auto worn = std::find_if(ball().meshes.begin(), ball().meshes.end(), [&](const auto& m) { return m->name == o->tag; });
+        ASSERT_NE(worn, ball().meshes.end());
+        const vx::Mesh& onBall = **worn;
+        ASSERT_EQ(onTrack.positions.size(), onBall.positions.size());
+        const glm::quat turn = o->transform().rotation();
+        for (std::size_t i = 0; i < onBall.positions.size(); ++i) {
+            EXPECT_LT(glm::length(turn * onTrack.positions[i] - onBall.positions[i]), 1e-5f) << "corner " << i;
+            EXPECT_LT(glm::length(turn * onTrack.normals[i] - onBall.normals[i]), 1e-5f) << "normal " << i;
+        }
     }
 }
 
