@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     app.add_option("--promo-url", promoUrl, "Ask this promotion service (http://HOST:PORT, or its full endpoint)");
     bool offline = false;
     app.add_flag("--offline", offline, "Play as if the network were unreachable");
-    app.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    app.add_option("--seed", options.seed,
+                   "Seed of the game's random numbers, to play a run again (default: a fresh one each launch, logged)");
     bool autoplay = false;
     app.add_flag("--autoplay", autoplay, "The game plays itself");
     std::vector<std::string> clicks, keys, swipes, pads;

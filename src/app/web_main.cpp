@@ -1,4 +1,8 @@
 // velorix.js: the game in a browser tab (the site's index.html loads it).
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include <emscripten.h>
@@ -6,6 +10,7 @@
 
 #include "app/wiring/earn_report.h"
 #include "engine/ads/ads.h"
+#include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "engine/net/http.h"
 #include "engine/web/web.h"
@@ -23,6 +28,15 @@ vx::World* game = nullptr;
 
 // The page's address asks for the demo: "?autoplay", as the desktop's --autoplay.
 EM_JS(int, page_asks_for_autoplay, (), { return new URLSearchParams(location.search).has("autoplay") ? 1 : 0; });
+
+// The page's address fixes the seed, "?seed=N" as the desktop's --seed: the value copied into
+// out, with its length in bytes; 0 when it has none.
+EM_JS(int, page_seed, (char* out, int size), {
+    var s = new URLSearchParams(location.search).get("seed");
+    if (s === null) return 0;
+    stringToUTF8(s, out, size);
+    return lengthBytesUTF8(s);
+});
 
 // The host's promotion service from config.json (the page reads it before the game starts)
 // into out, with its length in bytes; 0 when it names none. Never from the page's address: any
@@ -47,6 +61,20 @@ void usePromotionServiceOfHost() {
         return;
     }
     vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(address);
+}
+
+// The seed that the page's address fixes, if any.
+std::optional<std::uint64_t> seedOfPage() {
+    char given[32];
+    int length = page_seed(given, sizeof given);
+    if (length == 0) return std::nullopt;
+    std::uint64_t seed = 0;
+    auto [end, error] = std::from_chars(given, given + std::strlen(given), seed);
+    if (length >= int(sizeof given) || error != std::errc() || *end) {
+        spdlog::error("?seed={}: not a seed (a whole number from 0 to 18446744073709551615); a fresh one is used", given);
+        return std::nullopt;
+    }
+    return seed;
 }
 
 }  // namespace
@@ -87,7 +115,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_earn_screen() {
 }
 
 int main() {
+    vx::log::init();
     vx::web::Options options;
+    options.seed = seedOfPage();
     options.loadGame = [](vx::World& world) {
         game = &world;
         usePromotionServiceOfHost();

@@ -39,9 +39,11 @@ after(async () => {
 
 async function open(context, address = url) {
   const page = await context.newPage();
-  const errors = [];
+  const errors = [], logged = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => logged.push(m.text()));
   page.errors = errors;
+  page.logged = logged;
   await page.goto(address);
   await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
   return page;
@@ -151,7 +153,8 @@ async function closedPort() {
 
 test('a run played with taps: splash advert, PLAY, a tap on the left half', async () => {
   const context = await browser.newContext(phone);
-  const page = await open(context);
+  // On the replay's seed, so that the same waves come.
+  const page = await open(context, url + '?seed=1');
   const firstFrame = await page.evaluate(() => Module.vxFirstFrame);
   console.log(`first frame drawn ${firstFrame.toFixed(0)} ms after navigation`);
 
@@ -174,6 +177,24 @@ test('a run played with taps: splash advert, PLAY, a tap on the left half', asyn
                               { encoding: 'utf8' });
   console.log(report.trim());
   assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('each load plays a run of its own and logs its seed; the address can fix it', async () => {
+  const context = await browser.newContext(phone);
+  const seedOf = async (query) => {
+    const page = await open(context, url + query);
+    const line = page.logged.find((l) => / random seed \d+: /.test(l));
+    assert.ok(line, `${query || 'no query'}: no seed in the log: ${page.logged.join(' | ')}`);
+    await page.close();
+    return { seed: / random seed (\d+): /.exec(line)[1], logged: page.logged };
+  };
+  const first = await seedOf(''), second = await seedOf('');
+  assert.notEqual(first.seed, second.seed);
+  assert.equal((await seedOf('?seed=18446744073709551615')).seed, '18446744073709551615');
+  const bad = await seedOf('?seed=12x');
+  assert.ok(bad.logged.some((l) => l.includes('?seed=12x: not a seed')), bad.logged.join(' | '));
+  assert.notEqual(bad.seed, '12');
   await context.close();
 });
 

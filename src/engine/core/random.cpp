@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include <random>
+
 namespace vx {
 
 void Random::reseed(std::uint64_t seed) { state_ = seed; }
@@ -22,6 +24,11 @@ float Random::range(float min, float maxInclusive) {
     // 24 random bits over 2^24 - 1 steps, so both ends can be drawn.
     double unit = static_cast<double>(next() >> 40) / static_cast<double>((1u << 24) - 1);
     return static_cast<float>(min + (maxInclusive - min) * unit);
+}
+
+std::uint64_t entropySeed() {
+    std::random_device device;
+    return (std::uint64_t(device()) << 32) | device();
 }
 
 }  // namespace vx

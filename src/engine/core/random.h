@@ -1,6 +1,6 @@
 // The world's seeded random generator. A fixed seed gives a fixed game on every machine:
 // the draws are our own arithmetic on a 64-bit generator, not the standard library's
-// implementation-defined distributions.
+// implementation-defined distributions. A player's launch takes its seed from the system.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +20,8 @@ public:
 private:
     std::uint64_t state_ = 0;
 };
+
+// A seed from the system's entropy: each launch plays a run of its own.
+std::uint64_t entropySeed();
 
 }  // namespace vx

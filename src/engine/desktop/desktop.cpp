@@ -20,6 +20,7 @@
 #include "engine/core/frame_rate.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/desktop/area_copy.h"
 #include "engine/device/fonts.h"
@@ -281,9 +282,9 @@ bool isInput(Uint32 type) {
 // One run of the game in the window.
 class Session {
 public:
-    Session(const Options& options, std::filesystem::path dataDir)
+    Session(const Options& options, std::filesystem::path dataDir, std::uint64_t seed)
         : options_(options), dataDir_(std::move(dataDir)), window_(windowSize(), options.fullscreen, !options.fps && !fixed()),
-          world_(options.seed) {
+          world_(seed) {
         world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite", !options.noSave));
         SimulatedAdSettings ads;
         ads.manualClock = fixed();
@@ -599,6 +600,13 @@ private:
     long frames_ = 0;
 };
 
+// The seed given, else a fresh one; logged either way, so that any run can be played again.
+std::uint64_t runSeed(const Options& options) {
+    std::uint64_t seed = options.seed ? *options.seed : entropySeed();
+    spdlog::info("random seed {}: --seed {} plays this run again", seed, seed);
+    return seed;
+}
+
 }  // namespace
 
 int run(const Options& options) {
@@ -617,7 +625,7 @@ int run(const Options& options) {
         spdlog::warn("The data folder {} cannot be written: the game plays, but progress will not be kept this time. "
                      "The log goes to standard error only.",
                      dataDir.string());
-    Session session(options, dataDir);
+    Session session(options, dataDir, runSeed(options));
     return session.run();
 }
 

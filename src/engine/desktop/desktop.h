@@ -33,7 +33,7 @@ struct _SDL_Joystick;
 namespace vx::desktop {
 
 struct Options {
-    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> seed;  // none: a fresh one from the system each launch
     std::filesystem::path dataDir;      // empty: the system's per-user folder for the game
     std::optional<glm::ivec2> size;     // window size in points; none: the last one, or 540 x 960
     bool fullscreen = false;

@@ -12,6 +12,7 @@
 #include "engine/ads/ads.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/device/fonts.h"
 #include "engine/device/stage.h"
@@ -159,10 +160,17 @@ std::optional<Key> keyNamed(const char* key) {
     return std::nullopt;
 }
 
+// The seed given, else a fresh one; logged either way, so that any run can be played again.
+std::uint64_t runSeed(const Options& options) {
+    std::uint64_t seed = options.seed ? *options.seed : entropySeed();
+    spdlog::info("random seed {}: the address's ?seed={} plays this run again", seed, seed);
+    return seed;
+}
+
 class Session {
 public:
     explicit Session(Options options)
-        : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(options_.seed),
+        : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(runSeed(options_)),
           fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {
         world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
         SimulatedAdSettings ads;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/scene.h"
@@ -21,7 +22,7 @@
 namespace vx::web {
 
 struct Options {
-    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> seed;   // none: a fresh one from the system each launch
     std::string canvas = "#canvas";      // CSS selector of the canvas to draw into
     std::filesystem::path fontsDir = "/fonts";  // DejaVuSans.ttf and DejaVuSans-Bold.ttf
     // Puts the game into the world once the backend's services are in place.

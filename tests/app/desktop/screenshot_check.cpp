@@ -15,6 +15,9 @@
 //   screenshot_check --lane "INPUT" SHOT.png FRAMES LANE
 //                                           checks a shot of any backend (the web build's too)
 //                                           shows the ball on LANE (0 to 2) as the replay has it
+//   screenshot_check --opening SHOT.png FRAMES SEED
+//                                           prints how the autoplayed run on SEED opens (its first
+//                                           wave, the ball, the gems), the shot's ball where it is
 // The home screen must show the start button in its colour where the layout puts it, and the
 // ball on its lane; the run must show the ball on exactly one of the three lanes, where the
 // camera projects them. The
@@ -160,7 +163,8 @@ void play(vx::World& world, const Scripted& input) {
 // paid and closed when the desktop does: interstitials closed after two seconds on show, rewarded
 // videos paid at their end and closed three seconds later.
 struct Layout {
-    Layout(glm::ivec2 size, int frames, bool autoplay, std::vector<Scripted> scripted = {}) : script(std::move(scripted)) {
+    Layout(glm::ivec2 size, int frames, bool autoplay, std::vector<Scripted> scripted = {}, std::uint64_t seed = 1)
+        : game(vx::HeadlessOptions{.seed = seed}), script(std::move(scripted)) {
         auto& screen = game.world().service<vx::Screen>();
         screen.width = size.x;
         screen.height = size.y;
@@ -450,6 +454,43 @@ struct RunView {
     }
 };
 
+// How an autoplayed run on that seed opens, as a line to compare between launches: the first
+// wave's shapes by lane, the ball's shape and lane, and the gems on the track. The shot, the
+// desktop's run on that seed, must show the ball where the replay has it, with only the first
+// wave on its way.
+void printOpening(const Picture& shot, int frames, std::uint64_t seed) {
+    Layout layout({shot.width, shot.height}, 0, true, {}, seed);
+    vx::World& world = layout.game.world();
+    int waves = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        int before = RunView(world).obstacles;
+        layout.playFrames(1);
+        waves += RunView(world).obstacles > before;
+    }
+    RunView run(world);
+    expect(waves == 1 && run.obstacles == 3 && run.alive, "the replay's ball meets its first wave, alive (" +
+                                                              std::to_string(waves) + " waves)");
+    expectBallDrawnWhereItIs(shot, world);
+    const vx::GameObject* ball = world.findWithTag("Player");
+    const auto* player = ball ? ball->get<PlayerManager>() : nullptr;
+    std::string line = "first wave";
+    for (const std::string& tag : Spawner::inst.get()->lastWave) line += " " + tag;
+    if (player)
+        line += ", ball " + player->playermeshname + " on lane " +
+                std::to_string(std::lround(ball->transform().localPosition.x / 3.0f) + 1);
+    line += ", gems";
+    const vx::Transform& spawned = Spawner::inst.get()->transform();
+    for (int i = Spawner::kFixedChildren; i < spawned.childCount(); ++i) {
+        const vx::GameObject& o = spawned.child(i)->gameObject();
+        if (!o.get<GemesControl>()) continue;
+        glm::vec3 at = o.transform().position();
+        char gem[48];
+        std::snprintf(gem, sizeof gem, " (lane %ld, z %.1f)", std::lround(at.x / 3.0f) + 1, at.z);
+        line += gem;
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 // The replay goes frame by frame from the tap on the video button: while the offer stands under
 // the video, the ball stays where it died and no wave comes; the run then resumes with the ball
 // there and a wave that has just set off. The shot, a little later, shows the ball where the
@@ -499,19 +540,23 @@ int main(int argc, char** argv) {
     bool video = argc == 6 && std::string(argv[1]) == "--video";
     bool lane = argc == 6 && std::string(argv[1]) == "--lane";
     bool shape = argc == 4 && std::string(argv[1]) == "--shape";
+    bool opening = argc == 5 && std::string(argv[1]) == "--opening";
     if (argc != 5 && !input && !video && !lane && !shape) {
         std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n"
                              "       screenshot_check --input INPUT LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES "
                              "EXIT.png FRAMES\n"
                              "       screenshot_check --video INPUT CLICK_FRAME SHOT.png FRAMES\n"
                              "       screenshot_check --lane INPUT SHOT.png FRAMES LANE\n"
-                             "       screenshot_check --shape HOME.png FRAMES\n");
+                             "       screenshot_check --shape HOME.png FRAMES\n"
+                             "       screenshot_check --opening SHOT.png FRAMES SEED\n");
         return 2;
     }
     try {
         vx::log::init();
         vx::log::setTerminalLevel(spdlog::level::warn);
-        if (lane) {
+        if (opening) {
+            printOpening(load(argv[2]), std::stoi(argv[3]), std::stoull(argv[4]));
+        } else if (lane) {
             checkBallOnLane(load(argv[3]), std::stoi(argv[4]), parseScript(argv[2]), std::stoi(argv[5]));
         } else if (input) {
             checkInput(argv[2], argv + 3);
