@@ -243,6 +243,15 @@ Json focusDump(World& world) {
     return {{"button", focused ? Json(focused->gameObject().name) : Json()}, {"ring", ui && ui->focusRingShown()}};
 }
 
+// The buttons on show that are dimmed, by object name.
+Json dimmedDump(World& world) {
+    Json out = Json::array();
+    for (Component* c : world.allComponents())
+        if (auto* button = dynamic_cast<Button*>(c); button && button->dimmed && button->isActiveAndEnabled())
+            out.push_back(button->gameObject().name);
+    return out;
+}
+
 Json prefsDump(World& world) {
     Json out = Json::object();
     for (auto& entry : world.find<Prefs>()->all())
@@ -309,6 +318,7 @@ void registerCoreConsole() {
         return clock ? Json(formatDateTime(clock->now())) : Json(nullptr);
     });
     addDumpMember("focus", focusDump);
+    addDumpMember("dimmed", dimmedDump);
 }
 
 }  // namespace vx::app

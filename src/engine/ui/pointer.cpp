@@ -135,7 +135,10 @@ bool hidItself(const Button* lost) {
 }  // namespace
 
 Button* UiSystem::focusAfter(const Button* lost, const std::vector<Button*>& buttons) {
-    if (!hidItself(lost)) return buttons.front();
+    if (!hidItself(lost)) {
+        auto usable = std::find_if(buttons.begin(), buttons.end(), [](const Button* b) { return !b->dimmed; });
+        return usable != buttons.end() ? *usable : buttons.front();
+    }
     glm::vec2 was = lost->gameObject().get<RectTransform>()->rect().centre();
     auto distance = [was](const Button* b) { return glm::length(centreOf(*b->gameObject().get<RectTransform>()) - was); };
     return *std::min_element(buttons.begin(), buttons.end(),
@@ -250,8 +253,10 @@ void UiEvent::invoke() {
 
 float effectiveAlpha(const GameObject& object) {
     float alpha = 1;
-    for (const Transform* t = &object.transform(); t; t = t->parent())
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
         if (auto* group = t->gameObject().get<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
+        if (auto* button = t->gameObject().get<Button>(); button && button->dimmed) alpha *= Button::kDimmedAlpha;
+    }
     return alpha;
 }
 

@@ -132,12 +132,16 @@ private:
 // A key that is the button's shortcut clicks it as a tap at its centre would: only while the
 // button is the one a tap there reaches (visible, enabled, not covered) and interactable.
 // A focusable button takes the keyboard's and gamepad's focus (UiSystem); areas that are not
-// menu items, such as the halves of the play field, are not focusable.
+// menu items, such as the halves of the play field, are not focusable. A dimmed button (one the
+// player cannot afford) is only a look: it is drawn at kDimmedAlpha and the focus starts on
+// another button when the screen has one, but it still clicks.
 class Button final : public Component {
     VX_COMPONENT(Button)
 public:
+    static constexpr float kDimmedAlpha = 0.4f;
     bool interactable = true;
     bool focusable = true;
+    bool dimmed = false;
     std::optional<Key> shortcut;
     UiEvent onClick;
 };
@@ -177,7 +181,8 @@ public:
     float offset = 0;       // how far the content is scrolled up, in reference units
 };
 
-// Opacity and pointer blocking for a subtree; alphas multiply down the hierarchy.
+// Opacity and pointer blocking for a subtree; alphas multiply down the hierarchy, and a dimmed
+// button's subtree takes Button::kDimmedAlpha as well.
 class CanvasGroup final : public Component {
     VX_COMPONENT(CanvasGroup)
 public:
@@ -229,8 +234,9 @@ void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 // who pauses just as the run ends must not press whatever the next screen has focused.
 // Reading order is top to bottom by centre, then left to right. When the focused button stops
 // being reachable (its screen closed or was covered) the focus moves to the first in reading
-// order; when it hid itself on a screen that stays (a row done with), to the button nearest to
-// where it was, so the ring stays in that part of the screen. Any key shows the focus ring; any pointer event hides it, and a press on a focusable
+// order that is not dimmed (the first of all when every one is); when it hid itself on a screen
+// that stays (a row done with), to the button nearest to where it was, so the ring stays in
+// that part of the screen. Any key shows the focus ring; any pointer event hides it, and a press on a focusable
 // button gives that button the focus, so keys carry on from where the pointer was.
 class UiSystem final : public Service {
 public:

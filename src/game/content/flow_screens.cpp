@@ -13,7 +13,9 @@
 #include "game/flow/exit_handler.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/home_screen_control.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/price_tag.h"
 #include "game/flow/setting_screen_control.h"
 #include "game/flow/splash_screen_manager.h"
 #include "game/flow/tostscript.h"
@@ -250,8 +252,9 @@ void buildContinue(vx::GameObject& root) {
     countdown.countdowntext = &kit::label(dial, "Count", std::to_string(countdown.timeleft), vec2(0), vec2(260, 200),
                                           st::titleSize, st::text, true);
 
-    kit::button(panel, "GemsButton", vec2(0, -110), vec2(700, st::buttonHeight), primary("CONTINUE  40", "gem"),
-                buttons, "Continue_play_with_gemes_button");
+    auto& pay = kit::button(panel, "GemsButton", vec2(0, -110), vec2(700, st::buttonHeight),
+                            primary("CONTINUE  40", "gem"), buttons, "Continue_play_with_gemes_button");
+    pay.gameObject().add<PriceTag>().price = [] { return std::optional<int>(GameManager::kContinuePrice); };
     kit::button(panel, "VideoButton", vec2(0, -320), vec2(700, st::buttonHeight), secondary("FREE CONTINUE", "video"),
                 buttons, "Continue_play_with_video_button");
     kit::button(panel, "NoThanksButton", vec2(0, -500), vec2(420, 110),

@@ -403,6 +403,22 @@ TEST_F(FocusTest, OnlyReachableInteractableMenuButtonsTakeTheFocus) {
     EXPECT_EQ(focusedName(), "Dialog");
 }
 
+TEST_F(FocusTest, ADimmedButtonIsFadedAndTheFocusStartsOnAnotherButStillClicks) {
+    world.findNamed("Corner")->get<Button>()->dimmed = true;
+    EXPECT_EQ(focusedName(), "Wide");
+    EXPECT_FLOAT_EQ(effectiveAlpha(*world.findNamed("Corner")), Button::kDimmedAlpha);
+    EXPECT_FLOAT_EQ(effectiveAlpha(*world.findNamed("Wide")), 1.0f);
+    EXPECT_EQ(afterKeys({Key::Previous, Key::Enter}), "Corner");
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Corner"}));
+
+    // Every button dimmed: the focus starts on the first all the same.
+    for (const char* name : {"Wide", "Left", "Middle", "Right"}) world.findNamed(name)->get<Button>()->dimmed = true;
+    element("Sheet", canvas, {1080, 1920}).gameObject().add<Image>();
+    place("Dialog", {0, -500}, {300, 150}).get<Button>()->dimmed = true;
+    frame();
+    EXPECT_EQ(focusedName(), "Dialog");
+}
+
 TEST_F(FocusTest, AButtonThatHidesItselfPassesTheFocusToItsNearestNeighbour) {
     // Right hides itself, as a row does once used: Middle is nearest, not Corner, the first.
     while (focusedName() != "Right") afterKeys({Key::Next});
