@@ -9,6 +9,7 @@
 #include "game/earn/earn_screen_manager.h"
 #include "game/earn/game_detail_handler.h"
 #include "game/earn/social_share_button.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 
 namespace vx::game {
@@ -22,12 +23,13 @@ namespace {
 // The screen finds its parts by position, so the order of creation below is the layout:
 //   ScrollView (0) > Viewport (0, scrolls) > ListHolder (0) > GameContent (0): the entries
 //                                                            > ShareBlock (1): Heading, buttons
-//   Header (1): Title, CloseButton, PrivacyButton;  Loader (2)
+//   Header (1): Title, CloseButton, PrivacyButton, Balance;  Loader (2)
 constexpr float kListWidth = 960;
 constexpr float kEntryHeight = 250;
 constexpr float kShareHeight = 170;
 constexpr float kGap = 24;
-constexpr float kHeaderHeight = 230;
+constexpr float kHeaderHeight = 330;
+constexpr float kHeaderRowY = 40;  // the title row; the balance sits under it
 
 vx::Image& decoration(vx::GameObject& object, std::string_view sprite, glm::vec4 color) {
     auto& image = kit::picture(object, sprite, color);
@@ -125,6 +127,15 @@ void buildShareBlock(vx::GameObject& holder) {
     for (const Target& target : targets) buildShareButton(block, target.name, target.icon);
 }
 
+// The player's gems, counting up as a claim pays them.
+void buildBalance(vx::GameObject& header) {
+    auto& balance = kit::element(header, "Balance", vec2(0, kHeaderRowY - 145), vec2(300, 96)).gameObject();
+    decoration(balance, "card", st::card);
+    decoration(kit::element(balance, "Gem", vec2(-95, 0), vec2(66)).gameObject(), "gem", st::white);
+    auto& count = kit::label(balance, "Count", "0", vec2(35, 0), vec2(170, 90), st::bodySize, st::gem, true);
+    balance.add<GemTally>().count = &count;
+}
+
 void buildScreen(vx::GameObject& root) {
     kit::screenRoot(root, false);
     root.get<vx::Image>()->color = st::rgb(0x141A33, 0.97f);
@@ -150,13 +161,14 @@ void buildScreen(vx::GameObject& root) {
 
     auto& header = topStretch(root, "Header", kHeaderHeight).gameObject();
     kit::picture(header, "card", st::rgb(0x141A33));  // covers, and shields, the list scrolled under it
-    kit::label(header, "Title", "FREE GEMS", vec2(20, -10), vec2(480, 130), st::headingSize - 12, st::text, true);
+    kit::label(header, "Title", "FREE GEMS", vec2(20, kHeaderRowY), vec2(480, 130), st::headingSize - 12, st::text, true);
     kit::ButtonLook close{st::danger, "close", "", st::buttonSize, st::white};
-    auto& closeButton = kit::button(header, "CloseButton", vec2(-st::margin - 75, -10), vec2(150), close, screen, "DestroyThis");
+    auto& closeButton = kit::button(header, "CloseButton", vec2(-st::margin - 75, kHeaderRowY), vec2(150), close, screen, "DestroyThis");
     closeButton.gameObject().get<vx::RectTransform>()->anchorMin = closeButton.gameObject().get<vx::RectTransform>()->anchorMax = vec2(1, 0.5f);
     kit::ButtonLook privacy{st::secondary, "", "PRIVACY", st::captionSize, st::secondaryText};
-    auto& privacyButton = kit::button(header, "PrivacyButton", vec2(st::margin + 95, -10), vec2(190, 100), privacy, screen, "OpenPrivecyPolicy");
+    auto& privacyButton = kit::button(header, "PrivacyButton", vec2(st::margin + 95, kHeaderRowY), vec2(190, 100), privacy, screen, "OpenPrivecyPolicy");
     privacyButton.gameObject().get<vx::RectTransform>()->anchorMin = privacyButton.gameObject().get<vx::RectTransform>()->anchorMax = vec2(0, 0.5f);
+    buildBalance(header);
 
     auto& loader = kit::element(root, "Loader", vec2(0, -100), vec2(170)).gameObject();
     decoration(loader, "restart", st::accent);

@@ -42,6 +42,7 @@ int Score_Gemes_Increment_Manager::Gemes() const {
 void Score_Gemes_Increment_Manager::setGemes(int value) {
     vx::Prefs& prefs = flow::prefsOf(world());
     prefs.setInt(kGemesKey, value);
+    ++balanceWrites_;
     auto* game = GameManager::inst.need();
     auto* counter = game ? game->gemestext.need() : nullptr;
     if (!counter) return;

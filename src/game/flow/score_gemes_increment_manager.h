@@ -28,6 +28,9 @@ public:
     void setGemes(int value);
     // Adds to the balance (a negative amount takes away), clamped as above.
     void addGemes(int amount);
+    // How many times the balance has been written, so a counter on a screen can tell it moved
+    // without reading the store every frame.
+    unsigned balanceWrites() const { return balanceWrites_; }
     void IncrementScore();
     void IncrementGemes();
 
@@ -37,6 +40,7 @@ protected:
     void awake() override;
 
 private:
+    unsigned balanceWrites_ = 0;
     mutable int reportedNegative_ = 0;  // the negative balance last logged, so it is logged once
 };
 

@@ -1,0 +1,42 @@
+// Small effects that answer a player's action on the interface: an element that pops, a gem
+// change that floats up beside a counter and fades, and a gem counter that counts up to the
+// balance. They run on unscaled time, as the interface's tweens do.
+#pragma once
+
+#include "engine/core/scene.h"
+
+namespace vx {
+class Text;
+}
+
+namespace vx::game {
+
+// Scales the object from `from` back to its own size in a moment.
+void pop(vx::GameObject& object, float from);
+
+// Floats "+N" or "-N" up from the right of the label, in its type and colour, and fades it out.
+void floatGemChange(vx::Text& beside, int amount);
+
+// A gem counter that counts: it shows the balance, and when the balance grows it counts up to
+// it from what it showed, with the gain floating beside it; a spend shows at once.
+class GemTally final : public vx::Component {
+    VX_COMPONENT(GemTally)
+public:
+    static constexpr double kCountSeconds = 0.8;
+
+    vx::Handle<vx::Text> count;
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    void follow(int balance);
+    void show(int value);
+
+    unsigned seenWrites_ = 0;
+    int from_ = 0, to_ = 0, shown_ = 0;
+    double elapsed_ = kCountSeconds;
+};
+
+}  // namespace vx::game
