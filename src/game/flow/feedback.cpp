@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/ui/ui.h"
+#include "game/ads/ads_manager.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/score_gemes_increment_manager.h"
 
 namespace vx::game {
@@ -14,20 +16,24 @@ namespace {
 constexpr float kPopSeconds = 0.3f;
 constexpr double kFloatSeconds = 1.1;
 constexpr double kFloatHold = 0.45;  // fully opaque, then it fades
-constexpr float kFloatRise = 90;     // reference units
-constexpr float kFloatGap = 18;
+constexpr float kFloatRise = 70;     // reference units
+constexpr float kFloatGap = 12;      // from the counter
 
 double easeOut(double t) { return 1 - (1 - t) * (1 - t); }
 
-// Rises and fades, then removes itself.
+// Below the counter a gain rises into it and a spend drops out of it; beside it, it rises.
+// Either fades, then removes itself.
 class FloatAway final : public vx::Component {
     VX_COMPONENT(FloatAway)
+public:
+    float from = 0, to = 0;  // anchored heights
+
 protected:
     void update() override {
         elapsed_ += world().unscaledDeltaTime();
         double t = std::min(elapsed_ / kFloatSeconds, 1.0);
         if (auto* rt = gameObject().get<vx::RectTransform>())
-            rt->anchoredPosition.y = kFloatRise * static_cast<float>(easeOut(t));
+            rt->anchoredPosition.y = from + (to - from) * static_cast<float>(easeOut(t));
         if (auto* group = gameObject().get<vx::CanvasGroup>())
             group->alpha = static_cast<float>(std::clamp(1 - (elapsed_ - kFloatHold) / (kFloatSeconds - kFloatHold), 0.0, 1.0));
         if (t >= 1) world().destroy(gameObject());
@@ -35,6 +41,33 @@ protected:
 
 private:
     double elapsed_ = 0;
+};
+
+// Waits for the game to be in view, then plays a purchase's flourish once.
+class Flourish final : public vx::Component {
+    VX_COMPONENT(Flourish)
+public:
+    vx::Handle<vx::GameObject> mark;
+    vx::Handle<vx::GameObject> shine;
+
+protected:
+    void update() override {
+        if (played_) return;
+        if (auto* ads = AdsManager::inst.get(); ads && ads->advertOnShow()) return;
+        played_ = true;
+        pop(gameObject(), 1.25f);
+        if (auto* landing = mark.get()) pop(*landing, 1.8f);
+        if (auto* picture = shine.get()) {
+            auto* sweep = picture->get<vx::ShineEffect>();
+            if (!sweep) sweep = &picture->add<vx::ShineEffect>();
+            sweep->speed = 1.6f;
+            sweep->loopDelay = 1e9f;  // one sweep
+            sweep->play();
+        }
+    }
+
+private:
+    bool played_ = false;
 };
 
 Score_Gemes_Increment_Manager* counters() { return Score_Gemes_Increment_Manager::Inst.get(); }
@@ -46,24 +79,45 @@ void pop(vx::GameObject& object, float from) {
     vx::tweenScale(object, glm::vec3(1.0f - from), kPopSeconds);
 }
 
-void floatGemChange(vx::Text& beside, int amount) {
+void floatGemChange(vx::Text& counter, int amount, GemChangeSide side) {
     if (amount == 0) return;
-    auto* besideRect = beside.gameObject().get<vx::RectTransform>();
-    vx::GameObject& object = beside.world().create("GemChange", &beside.transform());
+    const bool below = side == GemChangeSide::Below;
+    vx::GameObject& object = counter.world().create("GemChange", &counter.transform());
     auto& rt = object.add<vx::RectTransform>();
-    rt.anchorMin = rt.anchorMax = glm::vec2(1.0f, 0.5f);
-    rt.pivot = glm::vec2(0.0f, 0.5f);
-    rt.anchoredPosition = glm::vec2(kFloatGap, 0.0f);
-    rt.sizeDelta = glm::vec2(beside.fontSize * 4, besideRect ? besideRect->sizeDelta.y : beside.fontSize * 1.5f);
+    rt.anchorMin = rt.anchorMax = below ? glm::vec2(0.5f, 0.0f) : glm::vec2(1.0f, 0.5f);
+    rt.pivot = below ? glm::vec2(0.5f, 1.0f) : glm::vec2(0.0f, 0.5f);
+    rt.sizeDelta = glm::vec2(counter.fontSize * 4, counter.fontSize * 1.2f);
     object.add<vx::CanvasGroup>().blocksRaycasts = false;
     auto& text = object.add<vx::Text>();
     text.text = (amount > 0 ? "+" : "-") + std::to_string(std::abs(static_cast<long long>(amount)));
-    text.fontSize = beside.fontSize * 0.85f;
-    text.color = beside.color;
+    text.fontSize = counter.fontSize * 0.85f;
+    text.color = counter.color;
     text.bold = true;
-    text.align = vx::Text::Align::Left;
+    text.align = below ? vx::Text::Align::Center : vx::Text::Align::Left;
     text.raycastTarget = false;
-    object.add<FloatAway>();
+    auto& motion = object.add<FloatAway>();
+    if (!below) {
+        rt.anchoredPosition.x = kFloatGap;
+        motion.to = kFloatRise;
+    } else {
+        motion.from = amount > 0 ? -kFloatRise - kFloatGap : -kFloatGap;
+        motion.to = amount > 0 ? -kFloatGap : -kFloatRise - kFloatGap;
+    }
+    rt.anchoredPosition.y = motion.from;
+}
+
+void celebrate(vx::GameObject& object, vx::GameObject* mark, vx::GameObject* shine) {
+    auto& flourish = object.add<Flourish>();
+    flourish.mark = mark;
+    flourish.shine = shine;
+}
+
+void showGemChange(int amount) {
+    auto* game = GameManager::inst.get();
+    auto* counter = game ? game->gemestext.get() : nullptr;
+    if (!counter) return;
+    floatGemChange(*counter, amount, GemChangeSide::Below);
+    if (auto* frame = counter->transform().parent()) pop(frame->gameObject(), 1.2f);
 }
 
 void GemTally::start() {
@@ -89,7 +143,7 @@ void GemTally::follow(int balance) {
     if (balance == to_) return;
     auto* label = count.get();
     if (balance > to_ && label) {
-        floatGemChange(*label, balance - to_);
+        floatGemChange(*label, balance - to_, GemChangeSide::Beside);
         pop(label->gameObject(), 1.35f);
     }
     from_ = balance > to_ ? shown_ : balance;

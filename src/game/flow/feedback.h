@@ -1,6 +1,6 @@
 // Small effects that answer a player's action on the interface: an element that pops, a gem
-// change that floats up beside a counter and fades, and a gem counter that counts up to the
-// balance. They run on unscaled time, as the interface's tweens do.
+// change that floats up beside a counter and fades, a purchase's flourish, and a gem counter
+// that counts up to the balance. They run on unscaled time, as the interface's tweens do.
 #pragma once
 
 #include "engine/core/scene.h"
@@ -14,8 +14,17 @@ namespace vx::game {
 // Scales the object from `from` back to its own size in a moment.
 void pop(vx::GameObject& object, float from);
 
-// Floats "+N" or "-N" up from the right of the label, in its type and colour, and fades it out.
-void floatGemChange(vx::Text& beside, int amount);
+// Shows "+N" or "-N" by the counter label, in its type and colour, moving and fading out:
+// below it a gain rises into the counter and a spend drops out of it; beside it, it rises.
+enum class GemChangeSide { Below, Beside };
+void floatGemChange(vx::Text& counter, int amount, GemChangeSide side);
+
+// Celebrates something the player just got: once no advert covers the game, the object pops,
+// `mark` lands on it from a larger size and a shine sweeps across `shine` once.
+void celebrate(vx::GameObject& object, vx::GameObject* mark, vx::GameObject* shine);
+
+// A gem change beside the game's own gem counter, which pops with it.
+void showGemChange(int amount);
 
 // A gem counter that counts: it shows the balance, and when the balance grows it counts up to
 // it from what it showed, with the gain floating beside it; a spend shows at once.

@@ -8,6 +8,7 @@
 #include "game/audio/audio_manager.h"
 #include "game/earn/earn_screen_manager.h"
 #include "game/flow/countdowntimer.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/platform_access.h"
 #include "game/flow/run_state.h"
@@ -296,6 +297,7 @@ void GameManager::Continue_with_gemes_button() {
     if (gems->Gemes() >= kContinuePrice) {
         Continue_Play_Start();
         gems->addGemes(-kContinuePrice);
+        showGemChange(-kContinuePrice);
     } else {
         showToast("Not Enough Games!");
     }

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/ads/ads_manager.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
 #include "game/flow/score_gemes_increment_manager.h"
@@ -244,10 +245,15 @@ void ShopScreenManager::Unlockskin() {
     // The price on display is what is paid; "Watch" (and "Play", already unlocked) cost nothing.
     if (auto* label = price_Watch_Text.get())
         if (auto cost = parseNumber(label->text))
-            if (auto* gems = Score_Gemes_Increment_Manager::Inst.need())
+            if (auto* gems = Score_Gemes_Increment_Manager::Inst.need()) {
                 gems->addGemes(-*cost);
+                showGemChange(-*cost);
+            }
     if (auto* badge = highlighted->video_lock_img_container.need())
         badge->setActive(false);
+    auto* picture = highlighted->ballskinbtnimage.get();
+    celebrate(highlighted->gameObject(), highlighted->Outline_and_checkmark.get(),
+              picture ? &picture->gameObject() : nullptr);
     ballSkinInfos[skin] = Status::Unlock;
     SaveData();
     vx::Prefs& prefs = flow::prefsOf(world());
