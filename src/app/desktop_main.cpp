@@ -12,6 +12,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/net/http.h"
 #include "engine/os/os.h"
+#include "game/content/art.h"
 #include "game/content/game.h"
 #include "app/wiring/autoplay_wiring.h"
 #include "game/content/settings.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         if (vx::hasLoopbackHost(promoUrl)) options.reachability = vx::SystemReachability::Mode::LoopbackService;
     }
     if (offline) options.reachability = vx::SystemReachability::Mode::Offline;
+    options.icon = vx::game::art::appIcon(128);  // the installed icons' picture, sharp at twice the scale
     options.loadGame = [autoplay](vx::World& world) {
         vx::game::content::loadGame(world);
         if (autoplay) vx::app::addAutoplay(world);

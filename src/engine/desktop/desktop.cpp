@@ -203,6 +203,15 @@ private:
     std::optional<AreaCopy> areaCopy_;
 };
 
+void setWindowIcon(SDL_Window* window, const Texture& picture) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgba.data()),
+                                                              picture.width, picture.height, 32, picture.width * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), size.x, size.y,
                                                               32, size.x * 4, SDL_PIXELFORMAT_RGBA32);
@@ -303,6 +312,7 @@ public:
         world_.provide<HttpClient>(std::make_unique<CurlHttpClient>(world_));
         world_.provide<Reachability>(std::make_unique<SystemReachability>(options.reachability));
         world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
+        if (options.icon) setWindowIcon(window_.get(), *options.icon);
         updateScreen();
         displayHz_ = window_.displayHz();
         if (!options.pads.empty()) scriptedPad_.emplace();
@@ -600,6 +610,43 @@ private:
     long frames_ = 0;
 };
 
+// SDL falls back on a driver that draws for nobody when no display answers (a game started over
+// SSH, say). Unless that driver was asked for by name (as tests and screenshots do), the player
+// should hear that the game needs a display instead.
+bool drawsForNobody() {
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    return (driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER);
+}
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : "not set";
+}
+
+// The text broken into lines of at most columns characters, at spaces where it can: SDL's
+// message box draws each line as it is, however wide. Sixty characters make a box about 550
+// pixels wide on X11, which fits a small laptop's screen.
+std::string wrapped(std::string_view text, std::size_t columns = 60) {
+    std::string out;
+    std::size_t lineLength = 0;
+    while (!text.empty()) {
+        std::size_t wordEnd = std::min(text.find(' '), text.size());
+        std::string_view word = text.substr(0, std::min(wordEnd, columns));
+        text.remove_prefix(word.size());
+        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        if (lineLength > 0 && lineLength + 1 + word.size() > columns) {
+            out += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    return out;
+}
+
 // The seed given, else a fresh one; logged either way, so that any run can be played again.
 std::uint64_t runSeed(const Options& options) {
     std::uint64_t seed = options.seed ? *options.seed : entropySeed();
@@ -612,13 +659,20 @@ std::uint64_t runSeed(const Options& options) {
 int run(const Options& options) {
     log::init();
     SdlLibrary sdl;
+    // Before anything is made: a launch that cannot show the game leaves nothing behind.
+    if (drawsForNobody()) {
+        spdlog::error("Velorix needs a display to show its window, and none answered (DISPLAY: {}, WAYLAND_DISPLAY: "
+                      "{}). Start it from the desktop, or over SSH with X forwarding (ssh -X).",
+                      environmentValue("DISPLAY"), environmentValue("WAYLAND_DISPLAY"));
+        return 1;
+    }
     std::filesystem::path dataDir = dataDirectory(options);
     std::optional<DataFolderLock> lock;
     if (!options.noSave && lock.emplace(dataDir).heldElsewhere()) {
         std::string text = "Velorix is already running with the data folder " + dataDir.string() +
                            ". Close it first, or start this copy with --no-save to play without saving.";
         spdlog::error("{}", text);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velorix", text.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velorix", wrapped(text).c_str(), nullptr);
         return 1;
     }
     if (!options.noSave && !logToFile(dataDir))

@@ -25,6 +25,7 @@
 #include "engine/core/scene.h"
 #include "engine/net/native/system_reachability.h"
 #include "engine/os/os.h"
+#include "engine/render/texture.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -38,6 +39,7 @@ struct Options {
     std::optional<glm::ivec2> size;     // window size in points; none: the last one, or 540 x 960
     bool fullscreen = false;
     bool mute = false;
+    std::shared_ptr<const Texture> icon;  // the window's picture in the desktop's task bar
     // Plays on the saved data and keeps nothing: no preference, window size or log file is
     // written, and the data folder's lock is not needed (a second copy of the game).
     bool noSave = false;
@@ -60,7 +62,9 @@ struct Options {
     std::filesystem::path screenshot;   // the last frame, written when set; with frames, the only one drawn
 };
 
-// Runs the game until the player quits or the frames are done; returns the process exit code.
+// Runs the game until the player quits or the frames are done; returns the process exit code:
+// 1, with a message and nothing made, when no display answers (unless SDL_VIDEODRIVER names the
+// driver, offscreen say).
 // Throws std::runtime_error when the window or the GL context cannot be made.
 int run(const Options& options);
 

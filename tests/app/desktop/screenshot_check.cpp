@@ -15,6 +15,9 @@
 //   screenshot_check --lane "INPUT" SHOT.png FRAMES LANE
 //                                           checks a shot of any backend (the web build's too)
 //                                           shows the ball on LANE (0 to 2) as the replay has it
+//   screenshot_check --icon XPROP.txt ICON.png
+//                                           checks the window's icon, as xprop printed it, is the
+//                                           installed icon's picture
 //   screenshot_check --opening SHOT.png FRAMES SEED
 //                                           prints how the autoplayed run on SEED opens (its first
 //                                           wave, the ball, the gems), the shot's ball where it is
@@ -29,7 +32,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -491,6 +496,44 @@ void printOpening(const Picture& shot, int frames, std::uint64_t seed) {
     std::printf("%s\n", line.c_str());
 }
 
+// The window's icon as xprop prints it with -f _NET_WM_ICON 32c: "_NET_WM_ICON = W, H, ARGB...",
+// as a picture (one size is all the game sets).
+Picture windowIcon(const char* file) {
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto equals = all.find('=');
+    if (equals == std::string::npos) throw std::runtime_error(std::string(file) + " holds no icon: " + all);
+    std::istringstream values(all.substr(equals + 1));
+    std::vector<std::uint32_t> numbers;
+    for (std::string value; std::getline(values, value, ',');) numbers.push_back(std::uint32_t(std::stoul(value)));
+    if (numbers.size() < 2 || numbers.size() != 2 + std::size_t(numbers[0]) * numbers[1])
+        throw std::runtime_error(std::string(file) + ": not one icon of width x height pixels");
+    Picture p{int(numbers[0]), int(numbers[1]), {}};
+    for (std::size_t i = 2; i < numbers.size(); ++i)
+        for (int shift : {16, 8, 0, 24}) p.rgba.push_back(std::uint8_t(numbers[i] >> shift));
+    return p;
+}
+
+// The window shows the installed icon's picture, pixel for pixel.
+void checkIcon(const Picture& window, const Picture& installed) {
+    expect(window.width == installed.width && window.height == installed.height,
+           "the window's icon is " + std::to_string(window.width) + " x " + std::to_string(window.height) +
+               ", as the installed one (" + std::to_string(installed.width) + " x " + std::to_string(installed.height) + ")");
+    if (window.rgba.size() != installed.rgba.size()) return;
+    std::size_t differ = 0, opaque = 0;
+    for (std::size_t i = 0; i < window.rgba.size(); i += 4) {
+        opaque += window.rgba[i + 3] == 255;
+        bool clear = window.rgba[i + 3] == 0 && installed.rgba[i + 3] == 0;
+        for (std::size_t c = 0; c < 4 && !clear; ++c)
+            if (std::abs(window.rgba[i + c] - installed.rgba[i + c]) > 1) {
+                ++differ;
+                break;
+            }
+    }
+    expect(opaque > window.rgba.size() / 4 / 2, "and a picture, opaque in " + std::to_string(opaque) + " pixels");
+    expect(differ == 0, "the installed one's (" + std::to_string(differ) + " pixels differ)");
+}
+
 // The replay goes frame by frame from the tap on the video button: while the offer stands under
 // the video, the ball stays where it died and no wave comes; the run then resumes with the ball
 // there and a wave that has just set off. The shot, a little later, shows the ball where the
@@ -541,20 +584,24 @@ int main(int argc, char** argv) {
     bool lane = argc == 6 && std::string(argv[1]) == "--lane";
     bool shape = argc == 4 && std::string(argv[1]) == "--shape";
     bool opening = argc == 5 && std::string(argv[1]) == "--opening";
-    if (argc != 5 && !input && !video && !lane && !shape) {
+    bool icon = argc == 4 && std::string(argv[1]) == "--icon";
+    if (argc != 5 && !input && !video && !lane && !shape && !icon) {
         std::fprintf(stderr, "usage: screenshot_check HOME.png HOME_FRAMES RUN.png RUN_FRAMES\n"
                              "       screenshot_check --input INPUT LEFT.png FRAMES MIDDLE.png FRAMES PAUSED.png FRAMES "
                              "EXIT.png FRAMES\n"
                              "       screenshot_check --video INPUT CLICK_FRAME SHOT.png FRAMES\n"
                              "       screenshot_check --lane INPUT SHOT.png FRAMES LANE\n"
                              "       screenshot_check --shape HOME.png FRAMES\n"
-                             "       screenshot_check --opening SHOT.png FRAMES SEED\n");
+                             "       screenshot_check --opening SHOT.png FRAMES SEED\n"
+                             "       screenshot_check --icon XPROP.txt ICON.png\n");
         return 2;
     }
     try {
         vx::log::init();
         vx::log::setTerminalLevel(spdlog::level::warn);
-        if (opening) {
+        if (icon) {
+            checkIcon(windowIcon(argv[2]), load(argv[3]));
+        } else if (opening) {
             printOpening(load(argv[2]), std::stoi(argv[3]), std::stoull(argv[4]));
         } else if (lane) {
             checkBallOnLane(load(argv[3]), std::stoi(argv[4]), parseScript(argv[2]), std::stoi(argv[5]));

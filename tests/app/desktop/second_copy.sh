@@ -1,6 +1,7 @@
 #!/bin/sh
 # Two copies of the desktop game on one data folder: the second says that the game is already
-# running and exits; with --no-save it plays on the saved data and writes nothing.
+# running and exits, in a box that fits the screen; with --no-save it plays on the saved data and
+# writes nothing.
 #   second_copy.sh VELORIX OUT_DIR
 set -eu
 velorix=$1
@@ -41,6 +42,29 @@ wait $first 2>/dev/null || true
 # running copy has them anyway.)
 exec 9>>"$out/data/velorix.lock"
 flock -n 9
+
+# The refused copy's box on a 1280 x 720 screen: its text wrapped, the whole box on the screen.
+cat > "$out/box.sh" <<'INNER'
+set -eu
+velorix=$1 out=$2
+"$velorix" --data-dir "$out/data" --mute 2> "$out/boxed.txt" &
+pid=$!
+tries=0
+until xwininfo -name Velorix > "$out/box.txt" 2>/dev/null && grep -q "Map State: IsViewable" "$out/box.txt"; do
+    tries=$((tries + 1))
+    [ $tries -lt 300 ] || { echo "the refused copy showed no box" >&2; cat "$out/boxed.txt" >&2; kill -KILL $pid; exit 1; }
+    sleep 0.1
+done
+# SDL turns a TERM signal into a quit event, which the box does not read.
+kill -KILL $pid
+wait $pid || true
+INNER
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$out/box.sh" "$velorix" "$out"
+left=$(sed -n 's/.*Absolute upper-left X: *//p' "$out/box.txt")
+width=$(sed -n 's/.*Width: *//p' "$out/box.txt")
+[ "$left" -ge 0 ] && [ $((left + width)) -le 1280 ] ||
+    { echo "the box, $width pixels wide from x $left, leaves the 1280-pixel screen"; exit 1; }
+echo "ok   the refused copy's box: $width pixels wide from x $left on a 1280-pixel screen"
 saved() {
     for f in "$out/data"/*; do
         case $f in *-wal | *-shm) ;; *) stat -c '%n %s %y' "$f" ;; esac
