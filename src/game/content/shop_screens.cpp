@@ -60,8 +60,8 @@ protected:
             vx::Transform& cell = *grid->transform().child(i);
             if (cell.childCount() < 4) continue;
             const std::string& skin = cell.gameObject().name;
-            if (auto* outline = cell.child(2)->gameObject().get<vx::Image>())
-                outline->color = shop->isUnlocked(skin) ? st::accent : st::white;
+            if (auto* bar = cell.child(2)->gameObject().get<vx::Image>())
+                bar->color = shop->isUnlocked(skin) ? st::accent : st::white;
             cell.child(3)->gameObject().setActive(skin == inUse);
         }
     }
@@ -147,9 +147,9 @@ void buildShop(vx::GameObject& root) {
     root.add<SkinCellLooks>();
 }
 
-// One cell: the skin picture (0), the lock or video badge (1), the highlight (2), a frame along
-// the cell's edge that leaves the badge in full view, and the in-use check mark (3). The shop
-// screen colours the highlight and shows the check.
+// One cell: the skin picture (0), the lock or video badge at its top left (1), the highlight (2),
+// a bar along the bottom, and the in-use check mark at the top right (3). The shop screen
+// colours the highlight and shows the check.
 void buildSkinButton(vx::GameObject& root) {
     root.add<vx::RectTransform>();  // the grid sizes and places it
     kit::picture(root, "card", st::cardEdge);
@@ -158,11 +158,16 @@ void buildSkinButton(vx::GameObject& root) {
 
     decoration(insetStretch(root, "Skin", 0.12f).gameObject(), "circle", st::white);
 
-    auto& badge = kit::element(root, "Badge", vec2(-62, 62), vec2(72), vec2(1.0f, 0.0f)).gameObject();
+    auto& badge = kit::element(root, "Badge", vec2(52, -52), vec2(72), vec2(0.0f, 1.0f)).gameObject();
     decoration(badge, "lock", st::accent);
 
-    auto& marker = insetStretch(root, "Marker", 0.0f).gameObject();
-    decoration(marker, "frame", st::accent);
+    // A bar under the ball, as a chosen tab is marked: a frame round the cell would read as a
+    // second focus ring.
+    auto& marker = kit::element(root, "Marker", vec2(0), vec2(0)).gameObject();
+    auto* bar = marker.get<vx::RectTransform>();
+    bar->anchorMin = vec2(0.22f, 0.05f);
+    bar->anchorMax = vec2(0.78f, 0.115f);
+    decoration(marker, "button", st::accent);
     marker.setActive(false);
 
     auto& check = kit::element(root, "InUse", vec2(-44, -44), vec2(68), vec2(1.0f)).gameObject();

@@ -21,7 +21,7 @@ glm::vec4 highlightColour(vx::World& world, const char* skin) {
     return cell(world, skin).transform().child(2)->gameObject().get<vx::Image>()->color;
 }
 
-TEST(ShopLook, ALockedSkinLookedAtIsFramedApartAndTheCheckStaysOnTheSkinInUse) {
+TEST(ShopLook, ALockedSkinLookedAtIsMarkedApartAndTheCheckStaysOnTheSkinInUse) {
     TestGame game;
     game.reachHome();
     game.run("click ShopButton\nframes 2");
@@ -41,29 +41,36 @@ TEST(ShopLook, ALockedSkinLookedAtIsFramedApartAndTheCheckStaysOnTheSkinInUse) {
         expect shop.buttons.8 == {"badge": false, "marker": true, "check": true}
         expect shop.buttons.0 == {"badge": false, "marker": false, "check": false}
     )");
-    EXPECT_EQ(highlightColour(game.world(), "8"), owned) << "bought, it is framed as the skin in use";
+    EXPECT_EQ(highlightColour(game.world(), "8"), owned) << "bought, it is marked as the skin in use";
 }
 
-// Every pixel of the highlight's picture that falls on the badge is clear.
-TEST(ShopLook, TheHighlightLeavesTheBadgeInFullView) {
+bool overlaps(const vx::Rect& a, const vx::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+vx::Rect rectOf(vx::Transform& cellRoot, int child) {
+    return cellRoot.child(child)->gameObject().get<vx::RectTransform>()->rect();
+}
+
+// The highlight is a bar under the ball, clear of the badge and of the check mark: a frame
+// round the cell would read as a second focus ring.
+TEST(ShopLook, TheHighlightIsABarClearOfTheBadgeAndTheCheck) {
     TestGame game;
     game.reachHome();
     game.run("click ShopButton\nframes 2\nclick 8\nframes 1");
-    vx::Transform& button = cell(game.world(), "8").transform();
-    vx::GameObject& highlight = button.child(2)->gameObject();
-    vx::Rect frame = highlight.get<vx::RectTransform>()->rect();
-    vx::Rect badge = button.child(1)->gameObject().get<vx::RectTransform>()->rect();
-    const vx::Texture& picture = *highlight.get<vx::Image>()->sprite->texture;
-    int onBadge = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            glm::vec2 at{frame.x + (x + 0.5f) / picture.width * frame.width,
-                         frame.y + frame.height - (y + 0.5f) / picture.height * frame.height};
-            if (!badge.contains(at)) continue;
-            ++onBadge;
-            EXPECT_EQ(picture.rgba[(std::size_t(y) * picture.width + x) * 4 + 3], 0) << "at " << x << ", " << y;
-        }
-    EXPECT_GT(onBadge, 0) << "the badge lies inside the highlighted cell";
+    vx::Transform& looked = cell(game.world(), "8").transform();
+    vx::Rect whole = looked.gameObject().get<vx::RectTransform>()->rect();
+    vx::Rect bar = rectOf(looked, 2);
+    EXPECT_TRUE(looked.child(1)->gameObject().activeInHierarchy());
+    EXPECT_FALSE(overlaps(bar, rectOf(looked, 1))) << "the bar covers the badge";
+    EXPECT_LT(bar.height, whole.height * 0.2f) << "a bar, not a frame";
+    EXPECT_LT(bar.y + bar.height, whole.y + whole.height / 3) << "under the ball";
+
+    game.run("click 0\nframes 1");
+    vx::Transform& inUse = cell(game.world(), "0").transform();
+    EXPECT_TRUE(inUse.child(2)->gameObject().activeInHierarchy());
+    EXPECT_TRUE(inUse.child(3)->gameObject().activeInHierarchy());
+    EXPECT_FALSE(overlaps(rectOf(inUse, 2), rectOf(inUse, 3))) << "the bar covers the check mark";
 }
 
 TEST(ShopLook, TheGemStandsClearOfThePriceWhateverItsDigits) {
