@@ -28,15 +28,15 @@ void Renderer::Impl::drawInterface(World& world, Fonts& fonts) {
             drawText(*text, rect, alpha, std::abs(object->transform().lossyScale().y), fonts);
     }
     if (Button* focused = ui->focusRingShown() ? ui->focused() : nullptr)
-        drawFocusRing(focused->gameObject().get<RectTransform>()->rect());
+        drawFocusRing(focusRingAround(*focused));
 }
 
-// A frame just outside the focused button, over everything else of the interface, thick enough
-// to find from across the room on a phone-sized window.
-void Renderer::Impl::drawFocusRing(const Rect& button) {
+// The ring over everything else of the interface, thick enough to find from across the room on
+// a phone-sized window.
+void Renderer::Impl::drawFocusRing(const FocusRing& ring) {
     const glm::vec4 colour{1.0f, 0.85f, 0.25f, 1.0f};
-    float width = std::max(3.0f, std::round(std::min(button.width, button.height) * 0.05f));
-    Rect r{button.x - 2 * width, button.y - 2 * width, button.width + 4 * width, button.height + 4 * width};
+    const Rect& r = ring.outer;
+    const float width = ring.width;
     quad({r.x, r.y, r.width, width}, colour, white_, Batch{});
     quad({r.x, r.y + r.height - width, r.width, width}, colour, white_, Batch{});
     quad({r.x, r.y + width, width, r.height - 2 * width}, colour, white_, Batch{});

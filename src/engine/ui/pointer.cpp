@@ -260,6 +260,56 @@ float effectiveAlpha(const GameObject& object) {
     return alpha;
 }
 
+Rect lettersOf(const Text& text) {
+    auto* rt = text.gameObject().get<RectTransform>();
+    if (!rt) return {};
+    Rect box = rt->rect();
+    float scale = box.height / std::max(rt->localSize().y, 1e-6f);
+    float width = std::min(box.width, text.preferredWidth() * scale);
+    auto lines = 1 + std::count(text.text.begin(), text.text.end(), '\n');
+    float height = text.wrap ? box.height : std::min(box.height, float(lines) * text.fontSize * scale);
+    float x = text.align == Text::Align::Left    ? box.x
+              : text.align == Text::Align::Right ? box.x + box.width - width
+                                                 : box.centre().x - width / 2;
+    return {x, box.centre().y - height / 2, width, height};
+}
+
+namespace {
+
+void include(std::optional<Rect>& extent, const Rect& part) {
+    if (!extent) {
+        extent = part;
+        return;
+    }
+    float x0 = std::min(extent->x, part.x), y0 = std::min(extent->y, part.y);
+    float x1 = std::max(extent->x + extent->width, part.x + part.width);
+    float y1 = std::max(extent->y + extent->height, part.y + part.height);
+    extent = Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+std::optional<Rect> visibleExtent(GameObject& object) {
+    if (!object.activeInHierarchy()) return std::nullopt;
+    std::optional<Rect> extent;
+    auto* image = object.get<Image>();
+    auto* text = object.get<Text>();
+    if (auto* rt = object.get<RectTransform>()) {
+        if (image && image->enabled() && image->color.a > 0) include(extent, rt->rect());
+        if (text && text->enabled() && !text->text.empty() && text->color.a > 0) include(extent, lettersOf(*text));
+    }
+    for (int i = 0; i < object.transform().childCount(); ++i)
+        if (std::optional<Rect> part = visibleExtent(object.transform().child(i)->gameObject())) include(extent, *part);
+    return extent;
+}
+
+FocusRing focusRingAround(Button& button) {
+    Rect face = button.gameObject().get<RectTransform>()->rect();
+    Rect around = visibleExtent(button.gameObject()).value_or(face);
+    float width = std::max(3.0f, std::round(std::min(face.width, face.height) * 0.05f));
+    return {{around.x - 2 * width, around.y - 2 * width, around.width + 4 * width, around.height + 4 * width}, width};
+}
+
 Button* topmostButtonNamed(World& world, std::string_view objectName) {
     UiSystem& ui = world.service<UiSystem>();
     ui.layout();

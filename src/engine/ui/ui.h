@@ -306,6 +306,25 @@ private:
     std::vector<Element> elements_;  // by the object's slot index
 };
 
+// Where a label's letters stand on the screen: its line's width (at most the rectangle's) placed
+// by its alignment, a type size high per line about the rectangle's middle, as the renderer draws
+// it (a label that wraps: its whole rectangle).
+Rect lettersOf(const Text& text);
+
+// What an object takes up on the screen: the pictures of it and its active descendants, and the
+// letters of their labels, together (a button's face with the captions and badges that stand out
+// of it); none when nothing of it is drawn.
+std::optional<Rect> visibleExtent(GameObject& object);
+
+// The focus ring around a button: a frame `width` pixels thick, `width` pixels off the button's
+// visible extent, so it goes round a caption under the button instead of through it. Its width
+// follows the button's own size.
+struct FocusRing {
+    Rect outer;
+    float width = 0;
+};
+FocusRing focusRingAround(Button& button);
+
 // The topmost active button with that object name whose centre a press would reach; nullptr if none.
 Button* topmostButtonNamed(World& world, std::string_view objectName);
 

@@ -41,27 +41,9 @@ protected:
 // and captions that stand out of its face included. None for a button nobody sees (the run's
 // invisible lane halves) or cannot reach (under a dialog's veil).
 std::optional<vx::Rect> visibleExtent(vx::Button& button, vx::UiSystem& ui) {
-    vx::GameObject& object = button.gameObject();
-    auto* rect = object.get<vx::RectTransform>();
+    auto* rect = button.gameObject().get<vx::RectTransform>();
     if (!rect || ui.buttonAt(rect->rect().centre()) != &button) return std::nullopt;
-    std::optional<vx::Rect> extent;
-    auto include = [&](auto&& self, vx::GameObject& part) -> void {
-        if (!part.activeInHierarchy()) return;
-        auto* image = part.get<vx::Image>();
-        auto* text = part.get<vx::Text>();
-        bool drawn = (image && image->color.a > 0) || (text && !text->text.empty() && text->color.a > 0);
-        if (auto* r = part.get<vx::RectTransform>(); drawn && r) {
-            vx::Rect a = r->rect();
-            if (!extent) extent = a;
-            float x0 = std::min(extent->x, a.x), y0 = std::min(extent->y, a.y);
-            float x1 = std::max(extent->x + extent->width, a.x + a.width);
-            float y1 = std::max(extent->y + extent->height, a.y + a.height);
-            extent = vx::Rect{x0, y0, x1 - x0, y1 - y0};
-        }
-        for (int i = 0; i < part.transform().childCount(); ++i) self(self, part.transform().child(i)->gameObject());
-    };
-    include(include, object);
-    return extent;
+    return vx::visibleExtent(button.gameObject());
 }
 
 bool overlaps(const vx::Rect& a, const vx::Rect& b) {
@@ -195,9 +177,11 @@ void buildHome(vx::GameObject& root) {
     };
     for (const Corner& c : corners) {
         const vec2 at(c.x, -230);
-        fromBall(kit::button(root, c.name, at, vec2(st::iconButtonSize + 30), iconOnly(c.icon), control, c.operation));
-        fromBall(kit::label(root, c.captionName, c.caption, at - vec2(0, 130), vec2(300, 64), st::captionSize,
-                            st::mutedText));
+        auto& button = kit::button(root, c.name, at, vec2(st::iconButtonSize + 30), iconOnly(c.icon), control, c.operation);
+        fromBall(button);
+        // Under the button and part of it: a tap on the caption presses it, and the ring goes round both.
+        kit::label(button.gameObject(), c.captionName, c.caption, vec2(0, -130), vec2(300, 64), st::captionSize,
+                   st::mutedText);
     }
 }
 
