@@ -1,0 +1,226 @@
+#include "engine/desktop/session.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/frame_rate.h"
+#include "engine/core/local_clock.h"
+#include "engine/core/screen.h"
+#include "engine/net/background.h"
+#include "engine/net/native/curl_http_client.h"
+#include "engine/prefs/prefs.h"
+
+namespace vx::desktop {
+namespace {
+
+constexpr double selfClosingAdvert = 2.0;  // fixed-step runs close an advert after this long
+constexpr double videoLength = 5.0;       // the simulated rewarded video
+constexpr glm::ivec2 defaultSize{540, 960};
+constexpr const char* regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+std::optional<glm::ivec2> savedWindowSize(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    glm::ivec2 size;
+    if (in >> size.x >> size.y && size.x >= 100 && size.y >= 100 && size.x <= 10000 && size.y <= 10000) return size;
+    return std::nullopt;
+}
+
+bool isInput(Uint32 type) {
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::string FrameCounter::summary(glm::ivec2 pixels, double redrawn) const {
+    double wall = elapsed();
+    double cpu = double(std::clock() - cpuStart_) / CLOCKS_PER_SEC;
+    return fmt::format("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame, {:.0f} % redrawn", frames_,
+                       pixels.x, pixels.y, wall, frames_ / wall, cpu * 1000 / frames_, redrawn * 100);
+}
+
+// Fixed steps never wait for the display, nor does a run at a frame rate of the player's.
+Session::Session(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver)
+    : options_(options), dataDir_(std::move(dataDir)),
+      window_(windowSize(), options.fullscreen, driver == Driver::RealTime && !options.fps), fonts_(regularFont, boldFont),
+      world_(seed) {
+    world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite", !options.noSave));
+    SimulatedAdSettings ads;
+    ads.manualClock = driver == Driver::FixedSteps;
+    ads.videoLength = videoLength;
+    auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
+    ads_ = network.get();
+    world_.provide<AdNetwork>(std::move(network));
+    device::StageSettings stage;
+    stage.videoLength = videoLength;
+    if (driver == Driver::FixedSteps) stage.selfClosingAdvert = selfClosingAdvert;
+    stage_.emplace(world_, *ads_, fonts_, options.mute, stage);
+    stage_->renderer().drawOnScreen(window_.keepsBackBuffer());
+    auto os = std::make_unique<DesktopOs>();
+    os_ = os.get();
+    world_.provide<Os>(std::move(os));
+    os_->setPersistentDataPath(dataDir_);
+    world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
+    world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
+    world_.provide<HttpClient>(std::make_unique<CurlHttpClient>(world_));
+    world_.provide<Reachability>(std::make_unique<SystemReachability>(options.reachability));
+    world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
+    if (options.icon) window_.setIcon(*options.icon);
+    updateScreen();
+    displayHz_ = window_.displayHz();
+    options.loadGame(world_);
+}
+
+Session::~Session() {
+    if (!window_.fullscreen() && !options_.noSave) {
+        std::ofstream out(dataDir_ / "window.txt");
+        out << window_.points().x << ' ' << window_.points().y << '\n';
+    }
+}
+
+void Session::frame(double dt, bool drawn) {
+    updateScreen();
+    stage_->frame(dt, window_.pixels(), drawn);
+}
+
+void Session::show() {
+    if (!window_.show(stage_->renderer().changedAreas())) stage_->renderer().backBufferLost();
+}
+
+bool Session::running() const { return running_ && !os_->quitRequested(); }
+
+// A remembered size (or the default) that the display cannot hold is shrunk to fit it,
+// keeping its shape: a window saved on a larger display never opens past the screen.
+glm::ivec2 Session::windowSize() const {
+    if (options_.size) return *options_.size;
+    glm::ivec2 size = savedWindowSize(dataDir_ / "window.txt").value_or(defaultSize);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return size;
+    float fit = std::min({1.0f, float(usable.w) / float(size.x), float(usable.h) / float(size.y)});
+    return glm::ivec2(glm::vec2(size) * fit);
+}
+
+void Session::updateScreen() {
+    glm::ivec2 p = window_.pixels();
+    auto& screen = world_.service<Screen>();
+    if (screen.width == p.x && screen.height == p.y) return;
+    screen.width = p.x;
+    screen.height = p.y;
+    screen.safeArea = {0, 0, p.x, p.y};
+}
+
+// ---- input ----
+
+glm::vec2 Session::toPixels(float x, float y) const {
+    glm::vec2 scale = glm::vec2(window_.pixels()) / glm::vec2(glm::max(window_.points(), glm::ivec2(1)));
+    return {x * scale.x, window_.pixels().y - y * scale.y};
+}
+
+void Session::key(const SDL_KeyboardEvent& event) {
+    if (event.repeat) return;
+    switch (event.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: stage_->key(Key::Back); break;
+    case SDLK_F11: window_.toggleFullscreen(); break;
+    case SDLK_LEFT: stage_->key(Key::Left); break;
+    case SDLK_RIGHT: stage_->key(Key::Right); break;
+    case SDLK_UP: stage_->key(Key::Up); break;
+    case SDLK_DOWN: stage_->key(Key::Down); break;
+    case SDLK_TAB: stage_->key(event.keysym.mod & KMOD_SHIFT ? Key::Previous : Key::Next); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: stage_->key(Key::Enter); break;
+    case SDLK_SPACE:
+    case SDLK_p: stage_->key(Key::Space); break;  // the pause key: only the run takes it
+    case SDLK_a: stage_->key(Key::A); break;
+    default: break;
+    }
+}
+
+void Session::windowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    // Switching to another window sends the game to the background, as leaving it on a phone
+    // does: a run in play pauses itself.
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        world_.sendApplicationFocus(true);
+        world_.sendApplicationPause(false);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        world_.sendApplicationFocus(false);
+        world_.sendApplicationPause(true);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: world_.sendApplicationPause(true); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN: world_.sendApplicationPause(false); break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: displayHz_ = window_.displayHz(); break;
+    case SDL_WINDOWEVENT_EXPOSED: window_.exposed(); break;
+    default: break;
+    }
+}
+
+void Session::handleEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (isInput(e.type)) lastInput_ = Clock::now();
+        switch (e.type) {
+        case SDL_QUIT: running_ = false; break;
+        case SDL_APP_WILLENTERBACKGROUND: world_.sendApplicationPause(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: world_.sendApplicationPause(false); break;
+        case SDL_WINDOWEVENT: windowEvent(e.window); break;
+        case SDL_KEYDOWN: key(e.key); break;
+        // A touch also arrives as a mouse event from SDL_TOUCH_MOUSEID; the finger events carry it.
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                pointer(PointerEvent::Kind::Press, toPixels(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                pointer(PointerEvent::Kind::Release, toPixels(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+                pointer(PointerEvent::Kind::Move, toPixels(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+            stage_->wheel(toPixels(float(x), float(y)), notches);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            glm::vec2 p = window_.pixels();
+            glm::vec2 at{e.tfinger.x * p.x, (1 - e.tfinger.y) * p.y};
+            pointer(e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Press
+                    : e.type == SDL_FINGERUP ? PointerEvent::Kind::Release
+                                             : PointerEvent::Kind::Move,
+                    at, int(e.tfinger.fingerId) + 1);
+            break;
+        }
+        default:
+            if (auto pressed = gamepads_.handle(e)) stage_->key(*pressed);
+            break;
+        }
+    }
+    os_->reportOpenerAnswers();
+}
+
+}  // namespace vx::desktop

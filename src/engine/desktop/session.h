@@ -1,0 +1,100 @@
+// One run of the desktop game, whichever driver plays it: the window, the world with the
+// desktop's services and the game, the stage, and the window's events as the game's input.
+// A player's run goes on real time (real_time.cpp); test runs and screenshots play fixed steps
+// with scripted input and repeat exactly (fixed_steps.cpp).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <SDL2/SDL.h>
+#include <glm/glm.hpp>
+
+#include "engine/ads/ads.h"
+#include "engine/core/scene.h"
+#include "engine/desktop/desktop.h"
+#include "engine/desktop/window.h"
+#include "engine/device/fonts.h"
+#include "engine/device/stage.h"
+
+namespace vx::desktop {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Frames, wall time and the process's CPU time (the GL driver's threads included) since it was made.
+class FrameCounter {
+public:
+    void tick() { ++frames_; }
+    // redrawn: the share of the picture drawn again a frame.
+    std::string summary(glm::ivec2 pixels, double redrawn) const;
+    double elapsed() const { return seconds(Clock::now() - wallStart_); }
+    double cpuMsPerFrame() const { return frames_ ? double(std::clock() - cpuStart_) * 1000 / CLOCKS_PER_SEC / frames_ : 0; }
+
+private:
+    Clock::time_point wallStart_ = Clock::now();
+    std::clock_t cpuStart_ = std::clock();
+    long frames_ = 0;
+};
+
+enum class Driver {
+    RealTime,    // paced to the display, adverts on their own clock, closed by the player
+    FixedSteps,  // as fast as it can, adverts on the steps' clock, closed as a player would
+};
+
+class Session {
+public:
+    Session(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Once a frame: the window's events as the game's input, and the opener's answers told.
+    void handleEvents();
+    // Steps the game by dt seconds and, when drawn, draws the frame at the window's size.
+    void frame(double dt, bool drawn);
+    // Shows the frame drawn on the window.
+    void show();
+    // Until the window is closed or the game quits.
+    bool running() const;
+
+    World& world() { return world_; }
+    device::Stage& stage() { return *stage_; }
+    SimulatedAdNetwork& ads() { return *ads_; }
+    Window& window() { return window_; }
+    // When the player last touched a control; the display's refresh rate, 0 when not known.
+    Clock::time_point lastInput() const { return lastInput_; }
+    int displayHz() const { return displayHz_; }
+
+private:
+    glm::ivec2 windowSize() const;
+    void updateScreen();
+    glm::vec2 toPixels(float x, float y) const;
+    void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0) { stage_->pointer(kind, at, finger); }
+    void key(const SDL_KeyboardEvent& event);
+    void windowEvent(const SDL_WindowEvent& event);
+
+    Options options_;
+    std::filesystem::path dataDir_;
+    Window window_;
+    device::Fonts fonts_;
+    World world_;  // goes before the fonts and GL objects its services use
+    std::optional<device::Stage> stage_;  // made once the world has its ad network
+    Gamepads gamepads_;
+    SimulatedAdNetwork* ads_ = nullptr;
+    DesktopOs* os_ = nullptr;
+    Clock::time_point lastInput_ = Clock::now();
+    int displayHz_ = 0;
+    bool running_ = true;
+};
+
+// Each plays the session until it ends; returns the process's exit code.
+int playRealTime(Session& session, std::optional<int> fps);
+int playFixedSteps(Session& session, const Options& options);
+
+}  // namespace vx::desktop
