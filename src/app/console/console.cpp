@@ -143,20 +143,40 @@ void expectArgs(const Args& args, std::size_t count, std::string_view usage) {
 
 Session::ForgetEarlierLog::ForgetEarlierLog() { log::takeRecorded(); }
 
-Session::Session(HeadlessOptions options) : backend_(std::move(options)) {
+Session::Session(HeadlessOptions options) : backend_(std::make_unique<Headless>(std::move(options))) {
     registerAll();
     log::setTerminalLevel(spdlog::level::err);
+    content::loadGame(world());
+}
+
+void Session::relaunch() {
+    if (!backend_->os().quitRequested()) world().sendApplicationQuit();
+    HeadlessOptions options = backend_->options();
+    std::vector<std::pair<std::string, PrefValue>> kept;
+    if (!options.prefsFile) kept = backend_->prefs().all();
+    const LocalDateTime now = backend_->clock().now();
+    collectLog();
+    backend_.reset();  // the old world closes its store before the new one opens it
+    backend_ = std::make_unique<Headless>(std::move(options));
+    Prefs& prefs = backend_->prefs();
+    for (auto& [key, value] : kept) {
+        if (const int* number = std::get_if<int>(&value))
+            prefs.setInt(key, *number);
+        else
+            prefs.setString(key, std::get<std::string>(value));
+    }
+    backend_->clock().set(now);
     content::loadGame(world());
 }
 
 void Session::frame() {
     if (!stopped().empty()) return;
     if (framesLeft_ > 0) --framesLeft_;
-    backend_.step();
+    backend_->step();
 }
 
 std::string Session::stopped() {
-    if (backend_.os().quitRequested()) return "the game has quit";
+    if (backend_->os().quitRequested()) return "the game has quit";
     if (framesLeft_ == 0) return "the frame limit is reached";
     return "";
 }

@@ -9,6 +9,10 @@
 //   click NAME | app pause|resume|focus|blur|quit
 //   key back|a|left|right|space|p|up|down|tab|shift-tab|enter
 //                                      one frame with that input or application event
+//   app relaunch                       the game closes and starts again, then one frame: a
+//                                      new world on the same preference store (kept in memory
+//                                      or in its file), data folder, seed and local clock; what
+//                                      os, net, web and ads set starts again as at launch
 //   set score N | set gems N           the run's score; the gem balance through its setter
 //   pref int KEY N | pref str KEY TEXT | pref del KEY
 //   ads interstitial|rewarded|banner fill on|off | ads reward | ads close
@@ -54,6 +58,7 @@
 #include <climits>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,13 +94,15 @@ class Session {
 public:
     explicit Session(HeadlessOptions options);
 
-    Headless& backend() { return backend_; }
-    World& world() { return backend_.world(); }
+    Headless& backend() { return *backend_; }
+    World& world() { return backend_->world(); }
     // Runs one frame; input queued on world().input() before the call lands in it. Once the
     // application has quit, or the frame limit is reached, frames no longer run.
     void frame();
     // Why frames no longer run ("the game has quit"); empty while they do.
     std::string stopped();
+    // Closes the game and starts it again on the same store, as `app relaunch` describes.
+    void relaunch();
     // Runs at most this many more frames in all: a bound on a script's time (the fuzz target's).
     void limitFrames(long count) { framesLeft_ = count; }
     // The state; "log" holds the lines written since the last printed dump.
@@ -119,7 +126,7 @@ private:
     } forgetEarlierLog_;
     void collectLog();
 
-    Headless backend_;
+    std::unique_ptr<Headless> backend_;
     std::vector<std::string> log_;
     std::vector<std::string> uncheckedFaults_;
     std::vector<std::string> expectedLog_;

@@ -76,10 +76,12 @@ void logExpect(Session& s, const Args& args) {
 }
 
 void app(Session& s, const Args& args) {
-    expectArgs(args, 1, "app pause|resume|focus|blur|quit");
+    expectArgs(args, 1, "app pause|resume|focus|blur|quit|relaunch");
     const std::string& event = args[0];
     World& w = s.world();
-    if (event == "pause") {
+    if (event == "relaunch") {
+        s.relaunch();
+    } else if (event == "pause") {
         w.sendApplicationPause(true);
     } else if (event == "resume") {
         w.sendApplicationPause(false);
