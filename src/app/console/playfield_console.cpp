@@ -1,5 +1,6 @@
 // The play field's commands and dump members: touching the ball with a real obstacle or gem,
-// the autoplay switch, and the state of the ball, the spawner, the backdrop and the music.
+// the autoplay switch, and the state of the ball, the spawner, the backdrop, the music and the
+// first-run hint.
 #include "app/console/playfield_console.h"
 
 #include <array>
@@ -21,6 +22,7 @@
 #include "game/playfield/game_bg_handler.h"
 #include "game/playfield/moving_objects.h"
 #include "game/playfield/player_manager.h"
+#include "game/playfield/rule_hint.h"
 #include "game/playfield/spawner.h"
 
 using namespace vx::game;
@@ -169,6 +171,19 @@ Json spawnerDump(World&) {
             {"lastWave", wave}};
 }
 
+// The first-run hint of the game screen: its line, the ring round the ball and the obstacle
+// that its other ring marks (tag and lane).
+Json ruleHintDump(World& world) {
+    const RuleHint* hint = world.findObjectOfType<RuleHint>();
+    if (!hint) return nullptr;
+    const GameObject* target = hint->target();
+    const RectTransform* ballMark = hint->ballMark.get();
+    return {{"showing", hint->showing()},
+            {"ballMarked", ballMark && ballMark->gameObject().activeInHierarchy()},
+            {"marks", target ? Json(target->tag) : Json(nullptr)},
+            {"lane", target ? number(target->transform().position().x) : Json(nullptr)}};
+}
+
 Json spriteName(const Handle<SpriteRenderer>& layer) {
     const SpriteRenderer* r = layer.get();
     return r && r->sprite ? Json(r->sprite->name) : Json(nullptr);
@@ -237,6 +252,7 @@ void registerPlayfieldConsole() {
     addDumpMember("spawner", spawnerDump);
     addDumpMember("backdrop", backdropDump);
     addDumpMember("music", musicDump);
+    addDumpMember("ruleHint", ruleHintDump);
 }
 
 }  // namespace vx::app

@@ -374,6 +374,7 @@ const std::vector<IconRecipe>& recipes() {
         {"button", 384, 160, drawButton},
         {"circle", iconSize, iconSize, plain([](vec2 p) { return circle(p, {0, 0}, 0.98f); })},
         {"dial", 256, 256, plain([](vec2 p) { return ring(p, {0, 0}, 0.86f, 0.11f); })},
+        {"ring", 256, 256, plain([](vec2 p) { return ring(p, {0, 0}, 0.9f, 0.08f); })},
         {"shine", iconSize, iconSize, drawShine},
         {"halo", iconSize, iconSize, drawHalo},
     };

@@ -16,7 +16,7 @@ namespace art {
 // White on transparent, so an Image's colour tints them, except "gem", "star" and "trophy",
 // which carry their own colours. Every icon differs in outline, never only in colour.
 // Icons: play pause gem lock video m_on m_off home restart share close star trophy settings
-// shop mail back check. Shapes: card frame button circle dial shine halo.
+// shop mail back check. Shapes: card frame button circle dial ring shine halo.
 // nullptr for a name not in iconNames().
 std::shared_ptr<const Sprite> icon(std::string_view name);
 std::span<const std::string_view> iconNames();

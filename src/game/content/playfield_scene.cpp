@@ -20,6 +20,7 @@
 #include "game/playfield/game_play_screen_manager.h"
 #include "game/playfield/moving_objects.h"
 #include "game/playfield/player_manager.h"
+#include "game/playfield/rule_hint.h"
 #include "game/playfield/spawner.h"
 
 namespace vx::game {
@@ -314,6 +315,30 @@ void halo(vx::GameObject& parent, std::string name, vec2 position, vec2 size, ve
     kit::picture(rect.gameObject(), "halo", st::hudHalo).raycastTarget = false;
 }
 
+// A ring that marks a shape on the field for the rule hint; the hint sizes and moves it.
+vx::RectTransform& hintMark(vx::GameObject& parent, std::string name) {
+    auto& rect = kit::element(parent, std::move(name), vec2(0), vec2(0));
+    kit::picture(rect.gameObject(), "ring", st::accent).raycastTarget = false;
+    rect.gameObject().setActive(false);
+    return rect;
+}
+
+// The first-run hint, low on the screen between the ball and the banner, clear of the pause
+// button; the lane halves under it still take the finger.
+void buildRuleHint(vx::GameObject& screen) {
+    auto& root = kit::stretch(screen.world().create("RuleHint", &screen.transform()));
+    auto& hint = root.gameObject().add<RuleHint>();
+    hint.ballMark = &hintMark(root.gameObject(), "BallMark");
+    hint.targetMark = &hintMark(root.gameObject(), "TargetMark");
+    vx::GameObject& card = kit::card(root.gameObject(), "HintCard", vec2(0, 330), vec2(760, 200));
+    card.get<vx::RectTransform>()->anchorMin = card.get<vx::RectTransform>()->anchorMax = vec2(0.5f, 0);
+    card.get<vx::Image>()->raycastTarget = false;
+    auto& line = kit::label(card, "Line", std::string(RuleHint::kLine), vec2(0), vec2(640, 180), st::bodySize, st::text, true);
+    line.wrap = true;
+    card.setActive(false);
+    hint.line = &card;
+}
+
 // The game screen: the left and right halves of the screen as the lane buttons (children 1 and
 // 2), the score at the top and the pause button in the top right corner over them, each drawn
 // on a dark halo (the score's is child 0).
@@ -351,6 +376,7 @@ void buildGameScreen(vx::GameObject& root) {
     auto& pauseButton = pause.gameObject().add<vx::Button>();
     pauseButton.shortcut = vx::Key::Space;
     kit::bind(pauseButton, manager, "PausePlayBtn");
+    buildRuleHint(root);
 }
 
 void buildPauseOverlay(vx::GameObject& root) {

@@ -16,6 +16,9 @@ using namespace vx::game;
 
 class Field : public ::testing::Test {
 protected:
+    Field() = default;
+    explicit Field(vx::HeadlessOptions options) : game(std::move(options)) {}
+
     TestGame game;
 
     vx::World& world() { return game.world(); }
