@@ -1,4 +1,5 @@
 // velorix-sim: the game on the headless backend, driven by a script or standard input.
+#include <csignal>
 #include <fstream>
 #include <iostream>
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     std::string prefsFile, script;
     cli.add_option("--seed", options.seed, "random seed")->capture_default_str();
     cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory)");
+    long killAfterWrites = 0;
+    cli.add_option("--kill-after-writes", killAfterWrites,
+                   "with --prefs: kill this process (SIGKILL) right after its Nth write to the file, as a crash would")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--data-dir", options.dataDir, "the app's persistent data folder");
     cli.add_option("--dt", options.frameTime, "unscaled frame time in seconds, from 0.0001 to 1")->capture_default_str();
     std::string promoUrl;
@@ -49,6 +54,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!prefsFile.empty()) options.prefsFile = prefsFile;
+    if (killAfterWrites > 0) {
+        if (prefsFile.empty()) {
+            std::cerr << "--kill-after-writes: needs a store file (--prefs FILE)\n";
+            return 2;
+        }
+        options.afterPrefsWrite = [left = killAfterWrites]() mutable {
+            if (--left == 0) std::raise(SIGKILL);
+        };
+    }
     if (!promoUrl.empty()) {
         if (!vx::isFetchableUrl(promoUrl)) {
             std::cerr << "--promo-url: expected an http or https address, for example http://127.0.0.1:8080\n";

@@ -36,7 +36,9 @@
 // warning or error line was logged that no `log expect` of the script declared, 2 a bad
 // command line or an unknown or malformed command. Once the game has quit (its exit dialog),
 // no frame runs any more: frames does nothing, and wait and touch fail (so they do past a
-// frame limit that a host of the console set).
+// frame limit that a host of the console set). Given a store file (velorix-sim --prefs FILE),
+// --kill-after-writes N kills the process itself (SIGKILL) right after the Nth write reaches
+// the file, a batch's included, as a crash would.
 //
 // Extending it. Each subsystem registers its own commands and dump members in one function
 // of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in

@@ -10,9 +10,11 @@
 namespace vx {
 namespace {
 
-std::unique_ptr<Prefs> openPrefs(const std::optional<std::filesystem::path>& file) {
-    if (file) return std::make_unique<SqlitePrefs>(*file);
-    return std::make_unique<MemoryPrefs>();
+std::unique_ptr<Prefs> openPrefs(const HeadlessOptions& options) {
+    if (!options.prefsFile) return std::make_unique<MemoryPrefs>();
+    auto store = std::make_unique<SqlitePrefs>(*options.prefsFile);
+    store->afterEachWrite(options.afterPrefsWrite);
+    return store;
 }
 
 SimulatedAdSettings frameClockAds() {
@@ -26,7 +28,7 @@ SimulatedAdSettings frameClockAds() {
 
 Headless::Headless(HeadlessOptions options) : options_(std::move(options)), world_(options_.seed) {
     log::init();
-    prefs_ = &world_.provide<Prefs>(openPrefs(options_.prefsFile));
+    prefs_ = &world_.provide<Prefs>(openPrefs(options_));
     auto ads = std::make_unique<SimulatedAdNetwork>(world_, frameClockAds());
     ads_ = ads.get();
     world_.provide<AdNetwork>(std::move(ads));

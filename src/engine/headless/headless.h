@@ -23,6 +23,7 @@ namespace vx {
 struct HeadlessOptions {
     std::uint64_t seed = 1;
     std::optional<std::filesystem::path> prefsFile{};  // none: preferences in memory
+    std::function<void()> afterPrefsWrite{};         // with prefsFile: SqlitePrefs::afterEachWrite
     std::filesystem::path dataDir{};                 // the app's persistent data folder
     double frameTime = 1.0 / 60;
     // Another HTTP client in place of the scripted web, a real one for velorix-sim --promo-url

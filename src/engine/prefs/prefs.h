@@ -1,6 +1,7 @@
 // The key-value preference store: integers and strings under string keys, kept between launches.
-// Main thread only; every call completes before it returns (a write is committed by then),
-// so a process killed at any moment keeps every value whose write had returned.
+// Main thread only; every call
+// completes before it returns (a write is committed by then, a batch's writes at its end), so a
+// process killed at any moment keeps every value whose write had returned.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ public:
     virtual void remove(std::string_view key) = 0;
     // Every key with its value, sorted by key (byte order).
     virtual std::vector<std::pair<std::string, PrefValue>> all() = 0;
+    // Runs the writes of one player action (gems down and a skin unlocked, a claim marked and
+    // paid) so that they are kept together: a process killed at any moment keeps all of them or
+    // none. Reads inside see the batch's own writes; a batch begun inside a batch is part of it.
+    virtual void batch(const std::function<void()>& writes) = 0;
 };
 
 // The int that a stored number or text stands for, by the rule above; key names it in the log.
@@ -62,19 +67,23 @@ public:
     void setString(std::string_view key, std::string value) override;
     void remove(std::string_view key) override;
     std::vector<std::pair<std::string, PrefValue>> all() override;
+    // Nothing in memory outlives the process, so there is nothing to keep together.
+    void batch(const std::function<void()>& writes) override { writes(); }
 
 private:
     std::map<std::string, PrefValue, std::less<>> values_;
 };
 
-// The game's store: one SQLite file in WAL mode, each write its own committed transaction.
+// The game's store: one SQLite file in WAL mode, each write its own committed transaction and
+// each batch one transaction.
 // A file that is not a readable store (garbage, truncated, another schema) is renamed to
 // "<name>.corrupt-<timestamp>" with an error log line and a fresh store starts in its place.
 // A file that can be read but not written (read-only, locked by another process for longer
 // than a tenth of a second, a table without its key, a full disk at a write) is copied into
 // memory, at the open or at the first write that fails, and this launch goes on there, with
-// one error line: the values it held are kept, and nothing is written to it any more. When
-// the file cannot even be read, the store starts empty in memory, again with an error line.
+// one error line: the values it held are kept, and nothing is written to it any more (a batch
+// that the file refuses goes to memory whole). When the file cannot even be read, the store
+// starts empty in memory, again with an error line.
 class SqlitePrefs final : public Prefs {
 public:
     // saving false: the file is only read, into memory, and nothing is ever written to it (a
@@ -91,6 +100,11 @@ public:
     void setString(std::string_view key, std::string value) override;
     void remove(std::string_view key) override;
     std::vector<std::pair<std::string, PrefValue>> all() override;
+    void batch(const std::function<void()>& writes) override;
+
+    // Called right after each write reaches the file (inside a batch, before its commit): the
+    // console's crash test stops the process there.
+    void afterEachWrite(std::function<void()> hook) { afterWrite_ = std::move(hook); }
 
     StoreHealth health() const override { return {persistent_, movedAside_}; }
     const std::filesystem::path& path() const { return path_; }
@@ -101,15 +115,23 @@ public:
 
 private:
     struct Db;
+    // A write: a value, or none to remove the key.
+    using Write = std::pair<std::string, std::optional<PrefValue>>;
     void keepInMemory(std::string why);
     bool copyIntoMemory();
-    // Runs the write that bound gives on the current database, moving to memory when the file
-    // refuses it.
-    void write(std::string_view key, const std::function<sqlite3_stmt*(Db&)>& bound);
+    // Writes on the current database, moving to memory when the file refuses it.
+    void write(std::string_view key, std::optional<PrefValue> value);
+    // Goes on in memory with the writes the file did not take (the open batch's, rolled back).
+    void moveToMemory(std::string why, const std::vector<Write>& untaken);
+    void endBatch(bool commit);
     std::filesystem::path path_;
     std::filesystem::path movedAside_;
     bool persistent_ = false;
     std::unique_ptr<Db> db_;
+    bool inBatch_ = false;
+    bool inTransaction_ = false;      // the open batch's transaction on the file
+    std::vector<Write> batchWrites_;  // the open batch's, to be done again in memory if it fails
+    std::function<void()> afterWrite_;
 };
 
 }  // namespace vx

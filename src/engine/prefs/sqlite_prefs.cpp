@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -230,6 +231,19 @@ struct SqlitePrefs::Db {
         sqlite3_reset(stmt);  // ends the read transaction
         return value;
     }
+
+    // Stores value under key, or removes the key when there is none; SQLite's result code.
+    int put(std::string_view key, const std::optional<PrefValue>& value) {
+        sqlite3_stmt* stmt = value ? set.fresh() : erase.fresh();
+        bindText(stmt, 1, key);
+        if (const int* number = value ? std::get_if<int>(&*value) : nullptr)
+            sqlite3_bind_int(stmt, 2, *number);
+        else if (value)
+            bindText(stmt, 2, std::get<std::string>(*value));
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc;
+    }
 };
 
 namespace {
@@ -299,16 +313,55 @@ void SqlitePrefs::keepInMemory(std::string why) {
                       path_.string(), why);
 }
 
-void SqlitePrefs::write(std::string_view key, const std::function<sqlite3_stmt*(Db&)>& bound) {
-    sqlite3_stmt* stmt = bound(*db_);
-    int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    if (rc == SQLITE_DONE) return;
+void SqlitePrefs::write(std::string_view key, std::optional<PrefValue> value) {
+    if (inBatch_) batchWrites_.emplace_back(key, value);
+    int rc = db_->put(key, value);
+    if (rc == SQLITE_DONE) {
+        if (persistent_ && afterWrite_) afterWrite_();
+        return;
+    }
     if (persistent_ && refusesWrites(rc)) {
-        keepInMemory(std::string("writing \"") + std::string(key) + "\": " + sqlite3_errstr(rc));
-        return write(key, bound);
+        std::string why = std::string("writing \"") + std::string(key) + "\": " + sqlite3_errstr(rc);
+        if (inBatch_) return moveToMemory(why, batchWrites_);
+        return moveToMemory(why, {{std::string(key), std::move(value)}});
     }
     spdlog::error("Preferences: writing \"{}\" failed: {}", key, sqlite3_errmsg(db_->handle));
+}
+
+void SqlitePrefs::moveToMemory(std::string why, const std::vector<Write>& untaken) {
+    if (inTransaction_) db_->query("ROLLBACK");
+    inTransaction_ = false;
+    keepInMemory(std::move(why));
+    for (const auto& [key, value] : untaken)
+        if (db_->put(key, value) != SQLITE_DONE)
+            spdlog::error("Preferences: writing \"{}\" failed: {}", key, sqlite3_errmsg(db_->handle));
+}
+
+void SqlitePrefs::batch(const std::function<void()>& writes) {
+    if (inBatch_) return writes();  // part of the open batch, which ends it
+    inBatch_ = true;
+    // In memory nothing outlives the process, so only the file's writes need a transaction.
+    inTransaction_ = persistent_ && db_->query("BEGIN") == SQLITE_OK;
+    try {
+        writes();
+    } catch (...) {
+        endBatch(false);
+        throw;
+    }
+    endBatch(true);
+}
+
+void SqlitePrefs::endBatch(bool commit) {
+    inBatch_ = false;
+    std::vector<Write> writes = std::exchange(batchWrites_, {});
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    int rc = db_->query(commit ? "COMMIT" : "ROLLBACK");
+    if (rc == SQLITE_OK) return;
+    if (!sqlite3_get_autocommit(db_->handle)) db_->query("ROLLBACK");  // a failed commit can leave it open
+    if (!commit) return;
+    if (refusesWrites(rc)) return moveToMemory(std::string("committing: ") + sqlite3_errstr(rc), writes);
+    spdlog::error("Preferences: committing {} writes failed: {}", writes.size(), sqlite3_errmsg(db_->handle));
 }
 
 bool SqlitePrefs::has(std::string_view key) { return db_->read(key).has_value(); }
@@ -325,31 +378,11 @@ std::string SqlitePrefs::getString(std::string_view key, std::string def) {
     return text ? std::move(*text) : def;
 }
 
-void SqlitePrefs::setInt(std::string_view key, int value) {
-    write(key, [&](Db& db) {
-        sqlite3_stmt* stmt = db.set.fresh();
-        bindText(stmt, 1, key);
-        sqlite3_bind_int(stmt, 2, value);
-        return stmt;
-    });
-}
+void SqlitePrefs::setInt(std::string_view key, int value) { write(key, value); }
 
-void SqlitePrefs::setString(std::string_view key, std::string value) {
-    write(key, [&](Db& db) {
-        sqlite3_stmt* stmt = db.set.fresh();
-        bindText(stmt, 1, key);
-        bindText(stmt, 2, value);
-        return stmt;
-    });
-}
+void SqlitePrefs::setString(std::string_view key, std::string value) { write(key, std::move(value)); }
 
-void SqlitePrefs::remove(std::string_view key) {
-    write(key, [&](Db& db) {
-        sqlite3_stmt* stmt = db.erase.fresh();
-        bindText(stmt, 1, key);
-        return stmt;
-    });
-}
+void SqlitePrefs::remove(std::string_view key) { write(key, std::nullopt); }
 
 std::vector<std::pair<std::string, PrefValue>> SqlitePrefs::all() {
     std::vector<std::pair<std::string, PrefValue>> result;

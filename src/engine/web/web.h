@@ -62,6 +62,9 @@ public:
     void setString(std::string_view key, std::string value) override;
     void remove(std::string_view key) override;
     std::vector<std::pair<std::string, PrefValue>> all() override { return store_.all(); }
+    // One transaction of the file, which the copy to the browser's storage takes whole: it runs
+    // between frames, never inside a batch.
+    void batch(const std::function<void()>& writes) override { store_.batch(writes); }
 
 private:
     SqlitePrefs store_;

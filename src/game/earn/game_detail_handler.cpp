@@ -188,9 +188,12 @@ void GameDetailHandler::ClaimedReward() {
     vx::Prefs& prefs = flow::prefsOf(world());
     // A second tap before the row turns to open must not pay again.
     bool claimedBefore = prefs.has(gamePackageName);
-    prefs.setString(gamePackageName, "clamed");
+    // Marked and paid together: a game killed in between must not show the row claimed and unpaid.
+    prefs.batch([&] {
+        prefs.setString(gamePackageName, "clamed");
+        if (!claimedBefore) earn::payReward(rewardLabel(), "game entry " + gamePackageName);
+    });
     invoke("SetUpButtonClickListner", kRefreshDelay);
-    if (!claimedBefore) earn::payReward(rewardLabel(), "game entry " + gamePackageName);
 }
 
 std::string GameDetailHandler::rewardLabel() const {

@@ -126,9 +126,12 @@ void SocialShareButton::shareThrough(std::string_view link) {
 
 void SocialShareButton::ClaimedReward() {
     vx::Prefs& prefs = flow::prefsOf(world());
-    prefs.setString(collectDateKey(), today(world()));
-    if (prefs.has(shareKey())) prefs.remove(shareKey());
-    earn::payReward(rewardLabel(), "share button " + gameObject().name);
+    // Dated, cleared and paid together: a game killed in between must not hide the button unpaid.
+    prefs.batch([&] {
+        prefs.setString(collectDateKey(), today(world()));
+        if (prefs.has(shareKey())) prefs.remove(shareKey());
+        earn::payReward(rewardLabel(), "share button " + gameObject().name);
+    });
     invoke("SetUpButtonClickListner", kRefreshDelay);
     CheckButtonStatus();
 }

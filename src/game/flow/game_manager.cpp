@@ -94,8 +94,11 @@ void GameManager::start() {
     invoke("SetGemesTextWidth", 0.008);
     vx::Prefs& prefs = flow::prefsOf(world());
     if (!prefs.has("FristTimeOpen")) {
-        prefs.setInt("FristTimeOpen", 1);
-        prefs.setString(selectedBallPreferenceKey, "0");
+        // Together: a first launch cut short is done again on the next, never left half done.
+        prefs.batch([&] {
+            prefs.setInt("FristTimeOpen", 1);
+            prefs.setString(selectedBallPreferenceKey, "0");
+        });
     }
     GameStartAudioCheck();
     applySelectedSkin();
@@ -295,8 +298,11 @@ void GameManager::Continue_with_gemes_button() {
     auto* gems = counters();
     if (!gems) return;
     if (gems->Gemes() >= kContinuePrice) {
-        Continue_Play_Start();
-        gems->addGemes(-kContinuePrice);
+        // One action, one batch, as every payment: the resume and its price land together.
+        flow::prefsOf(world()).batch([&] {
+            Continue_Play_Start();
+            gems->addGemes(-kContinuePrice);
+        });
         showGemChange(-kContinuePrice);
     } else {
         showToast("Not Enough Games!");

@@ -242,22 +242,25 @@ void ShopScreenManager::Unlockskin() {
     auto* highlighted = previousSelectedBallSkin.need();
     if (!highlighted) return;
     std::string skin = highlighted->gameObject().name;
-    // The price on display is what is paid; "Watch" (and "Play", already unlocked) cost nothing.
-    if (auto* label = price_Watch_Text.get())
-        if (auto cost = parseNumber(label->text))
-            if (auto* gems = Score_Gemes_Increment_Manager::Inst.need()) {
-                gems->addGemes(-*cost);
-                showGemChange(-*cost);
-            }
+    vx::Prefs& prefs = flow::prefsOf(world());
+    // Paid and unlocked together: a game killed in between must not keep the gems and lose the skin.
+    prefs.batch([&] {
+        // The price on display is what is paid; "Watch" (and "Play", already unlocked) cost nothing.
+        if (auto* label = price_Watch_Text.get())
+            if (auto cost = parseNumber(label->text))
+                if (auto* gems = Score_Gemes_Increment_Manager::Inst.need()) {
+                    gems->addGemes(-*cost);
+                    showGemChange(-*cost);
+                }
+        ballSkinInfos[skin] = Status::Unlock;
+        SaveData();
+        prefs.setString(GameManager::selectedBallPreferenceKey, skin);
+    });
     if (auto* badge = highlighted->video_lock_img_container.need())
         badge->setActive(false);
     auto* picture = highlighted->ballskinbtnimage.get();
     celebrate(highlighted->gameObject(), highlighted->Outline_and_checkmark.get(),
               picture ? &picture->gameObject() : nullptr);
-    ballSkinInfos[skin] = Status::Unlock;
-    SaveData();
-    vx::Prefs& prefs = flow::prefsOf(world());
-    prefs.setString(GameManager::selectedBallPreferenceKey, skin);
     applyToBall(parseNumber(prefs.getString(GameManager::selectedBallPreferenceKey)).value_or(-1));
     Import_playtext_in_buybutton();
 }

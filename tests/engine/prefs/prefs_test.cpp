@@ -112,6 +112,19 @@ TEST_P(EveryStore, AllListsEveryKeySortedByKey) {
     EXPECT_EQ(store->all(), expected);
 }
 
+TEST_P(EveryStore, ABatchReadsItsOwnWritesAndANestedBatchIsPartOfIt) {
+    store->setInt("Gemescount", 100);
+    store->batch([&] {
+        store->setInt("Gemescount", store->getInt("Gemescount") - 40);
+        store->batch([&] { store->setString("BallShopData", "{\"0\":1,\"1\":1}"); });
+        EXPECT_EQ(store->getInt("Gemescount"), 60);
+        EXPECT_TRUE(store->has("BallShopData")) << "the inner batch's write is seen before the outer one ends";
+        store->remove("SMSShare");
+    });
+    EXPECT_EQ(store->getInt("Gemescount"), 60);
+    EXPECT_EQ(store->getString("BallShopData"), "{\"0\":1,\"1\":1}");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Prefs, EveryStore,
     ::testing::Values(StoreCase{"Memory", [](const fs::path&) { return std::make_unique<MemoryPrefs>(); }},
@@ -188,6 +201,42 @@ TEST(SqlitePrefs, AKilledWriterLosesNothingThatWasWritten) {
         ASSERT_EQ(store.getInt("n" + std::to_string(i), -1), i) << "write " << i << " of " << last;
         ASSERT_EQ(store.getString("s" + std::to_string(i)).size(), static_cast<std::size_t>(i % 300));
     }
+}
+
+TEST(SqlitePrefs, ABatchKilledBeforeItsEndKeepsNoneOfItsWrites) {
+    fs::path file = scratch() / "prefs.db";
+    int written = 0;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqlitePrefs store(file);
+        store.setInt("Gemescount", 100);
+        store.afterEachWrite([&] {
+            if (++written == 2) raise(SIGKILL);  // the purchase's second write, of three
+        });
+        store.batch([&] {
+            store.setInt("Gemescount", 60);
+            store.setString("BallShopData", "{\"0\":1,\"1\":1}");
+            store.setString("SelectedBall", "1");
+        });
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    SqlitePrefs store(file);
+    EXPECT_EQ(store.getInt("Gemescount"), 100) << "the write before the batch is kept";
+    EXPECT_FALSE(store.has("BallShopData"));
+    EXPECT_FALSE(store.has("SelectedBall"));
+
+    int writes = 0;
+    store.afterEachWrite([&] { ++writes; });
+    store.batch([&] {
+        store.setInt("Gemescount", 60);
+        store.setString("SelectedBall", "1");
+    });
+    EXPECT_EQ(writes, 2) << "each write of a batch counts";
+    EXPECT_EQ(ask(file, "SELECT value FROM prefs WHERE key = 'SelectedBall'"), "1") << "committed at its end";
 }
 
 // A store file damaged in some way; each is moved aside and a fresh store takes its place.
@@ -388,6 +437,40 @@ TEST(SqlitePrefs, AWriteTheFileRefusesMovesTheRunToMemoryWithEveryValue) {
     sqlite3_close(holder);
     store.setInt("HighScore", 5);
     EXPECT_EQ(ask(file, "SELECT count(*) FROM prefs WHERE key = 'HighScore'"), "0") << "nothing more reaches the file";
+}
+
+TEST(SqlitePrefs, ABatchTheFileRefusesGoesToMemoryWholeAndLeavesTheFileAsItWas) {
+    fs::path file = scratch() / "prefs.db";
+    SqlitePrefs store(file);
+    store.setInt("Gemescount", 70);
+    sqlite3* holder = nullptr;
+    sqlite3_open(file.c_str(), &holder);
+    log::init();
+    log::takeRecorded();
+    store.batch([&] {
+        store.setInt("Gemescount", 30);
+        // Taken between two writes of the batch, which holds none yet: a read took no write lock.
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY)
+            << "the batch holds the file's write lock from its first write";
+        store.setString("BallShopData", "{\"0\":1,\"2\":1}");
+    });
+    EXPECT_TRUE(store.persistent()) << "nothing refused it so far";
+
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.batch([&] {
+        store.setInt("Gemescount", store.getInt("Gemescount") - 20);
+        store.setString("SelectedBall", "2");
+        store.remove("BallShopData");
+    });
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(loggedContaining("can be read but not written (writing \"Gemescount\""));
+    EXPECT_EQ(store.getInt("Gemescount"), 10) << "the whole batch goes on in memory";
+    EXPECT_EQ(store.getString("SelectedBall"), "2");
+    EXPECT_FALSE(store.has("BallShopData"));
+    EXPECT_EQ(ask(file, "SELECT value FROM prefs WHERE key = 'Gemescount'"), "30") << "the file keeps the last batch it took";
+    EXPECT_EQ(ask(file, "SELECT count(*) FROM prefs WHERE key = 'SelectedBall'"), "0");
 }
 
 }  // namespace
