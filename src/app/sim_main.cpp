@@ -2,6 +2,7 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +12,7 @@
 #include "engine/net/native/curl_http_client.h"
 #endif
 #include "engine/os/version.h"
+#include "engine/prefs/prefs.h"
 #include "game/content/settings.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     vx::HeadlessOptions options;
     std::string prefsFile, script;
     cli.add_option("--seed", options.seed, "random seed")->capture_default_str();
-    cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory)");
+    cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory); one copy of the game on its folder");
     long killAfterWrites = 0;
     cli.add_option("--kill-after-writes", killAfterWrites,
                    "with --prefs: kill this process (SIGKILL) right after its Nth write to the file, as a crash would")
@@ -53,7 +55,17 @@ int main(int argc, char** argv) {
         std::cerr << "--seconds: must be a number of seconds from 0 to 360000\n";
         return 2;
     }
-    if (!prefsFile.empty()) options.prefsFile = prefsFile;
+    std::optional<vx::DataFolderLock> lock;
+    if (!prefsFile.empty()) {
+        options.prefsFile = prefsFile;
+        std::filesystem::path folder = std::filesystem::absolute(prefsFile).parent_path();
+        if (lock.emplace(folder).heldElsewhere()) {
+            std::cerr << "velorix-sim: Velorix is already running with the data folder " << folder.string()
+                      << ", where the store file " << prefsFile
+                      << " is. Close it first, or give this copy a store file in another folder.\n";
+            return 3;
+        }
+    }
     if (killAfterWrites > 0) {
         if (prefsFile.empty()) {
             std::cerr << "--kill-after-writes: needs a store file (--prefs FILE)\n";

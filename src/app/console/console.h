@@ -34,11 +34,13 @@
 // is not valid UTF-8 (a preference's bytes) is shown in the dump and in messages with U+FFFD.
 // Exit status: 0 all ran and held, 1 an expect (or a click on no visible button) failed or a
 // warning or error line was logged that no `log expect` of the script declared, 2 a bad
-// command line or an unknown or malformed command. Once the game has quit (its exit dialog),
-// no frame runs any more: frames does nothing, and wait and touch fail (so they do past a
-// frame limit that a host of the console set). Given a store file (velorix-sim --prefs FILE),
-// --kill-after-writes N kills the process itself (SIGKILL) right after the Nth write reaches
-// the file, a batch's included, as a crash would.
+// command line or an unknown or malformed command, 3 the store file's folder is held by another
+// running copy of the game. Once the game has quit (its exit dialog), no frame runs any more:
+// frames does nothing, and wait and touch fail (so they do past a frame limit that a host of
+// the console set). Given a store file (velorix-sim --prefs FILE), the console holds FILE's
+// folder as the desktop game holds its data folder (velorix.lock), so that the two, or two
+// consoles, never write one store at once; --kill-after-writes N kills the process itself
+// (SIGKILL) right after the Nth write reaches the file, a batch's included, as a crash would.
 //
 // Extending it. Each subsystem registers its own commands and dump members in one function
 // of its own file (registerFlowConsole() in flow_console.cpp, ...), and registerAll() in

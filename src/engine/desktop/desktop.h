@@ -68,24 +68,6 @@ struct Options {
 // Throws std::runtime_error when the window or the GL context cannot be made.
 int run(const Options& options);
 
-// ---- the data folder ----
-
-// An exclusive lock on "velorix.lock" in a data folder, held while this lives, so that a second
-// copy of the game on the folder sees that the first runs. The system drops it with the process.
-class DataFolderLock {
-public:
-    explicit DataFolderLock(const std::filesystem::path& dir);
-    ~DataFolderLock();
-    DataFolderLock(const DataFolderLock&) = delete;
-    DataFolderLock& operator=(const DataFolderLock&) = delete;
-    // True when another copy of the game holds the folder.
-    bool heldElsewhere() const { return heldElsewhere_; }
-
-private:
-    int fd_ = -1;
-    bool heldElsewhere_ = false;
-};
-
 // ---- gamepads ----
 
 // The game's key for a gamepad control, by SDL's game-controller button names ("a", "dpleft",

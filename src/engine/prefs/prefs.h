@@ -1,5 +1,5 @@
-// The key-value preference store: integers and strings under string keys, kept between launches.
-// Main thread only; every call
+// The key-value preference store: integers and strings under string keys, kept between launches,
+// and the lock that keeps one copy of the game on a store's folder. Main thread only; every call
 // completes before it returns (a write is committed by then, a batch's writes at its end), so a
 // process killed at any moment keeps every value whose write had returned.
 #pragma once
@@ -132,6 +132,24 @@ private:
     bool inTransaction_ = false;      // the open batch's transaction on the file
     std::vector<Write> batchWrites_;  // the open batch's, to be done again in memory if it fails
     std::function<void()> afterWrite_;
+};
+
+// An exclusive lock on "velorix.lock" in a data folder (made when missing), held while this
+// lives, so that a second copy of the game on the folder sees that the first runs: two copies
+// writing one store lose each other's gem counts (each reads the balance, adds, writes back over
+// the other's). The system drops the lock with the process, however it ends.
+class DataFolderLock {
+public:
+    explicit DataFolderLock(const std::filesystem::path& dir);
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+    // True when another copy of the game holds the folder.
+    bool heldElsewhere() const { return heldElsewhere_; }
+
+private:
+    int fd_ = -1;
+    bool heldElsewhere_ = false;
 };
 
 }  // namespace vx

@@ -1,6 +1,6 @@
 // velorix-sim on a store file, as a player's device runs it: killed right after each single
 // write of a script that buys skins and claims rewards, the store it leaves always balances its
-// books.
+// books; and one copy at a time holds the store's folder.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -221,6 +221,51 @@ TEST(StoreCrash, AtEveryWriteOfPurchasesAndClaimsTheBooksBalance) {
     EXPECT_EQ(end.skinsBought, 7);
     EXPECT_EQ(end.gamesClaimed, 5);
     EXPECT_EQ(end.sharesClaimed, 2);
+}
+
+// ---- one copy on a store ----
+
+TEST(StoreCrash, ASecondCopyOnAStoreIsRefusedAndTheFirstPlaysOn) {
+    const fs::path dir = scratch("second-copy");
+    const fs::path store = dir / "data" / "prefs.sqlite";
+    const std::vector<std::string> onStore{"--prefs", store.string()};
+    const std::string refusal = "Velorix is already running with the data folder";
+
+    {
+        SCOPED_TRACE("the folder held as the desktop game holds its data folder");
+        vx::DataFolderLock desktop(store.parent_path());
+        ASSERT_FALSE(desktop.heldElsewhere());
+        int status = waitFor(startSim(onStore, dir));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        EXPECT_NE(readFile(dir / "err.txt").find(refusal), std::string::npos) << readFile(dir / "err.txt");
+        EXPECT_FALSE(fs::exists(store)) << "the refused copy did not touch the store";
+    }
+
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);  // else the first copy would hold its own input open
+    fs::create_directories(dir / "first");
+    pid_t first = startSim(onStore, dir / "first", input[0]);
+    ASSERT_GT(first, 0);
+    close(input[0]);
+    const std::string started = "frames 1\ndump\n";
+    ASSERT_EQ(write(input[1], started.data(), started.size()), static_cast<ssize_t>(started.size()));
+    for (int tries = 0; readFile(dir / "first" / "out.txt").find('\n') == std::string::npos; ++tries) {
+        ASSERT_LT(tries, 1000) << "the first copy never started";
+        usleep(10000);
+    }
+
+    int status = waitFor(startSim(onStore, dir));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_NE(readFile(dir / "err.txt").find(refusal), std::string::npos) << readFile(dir / "err.txt");
+
+    const std::string play = "set gems 33\n";
+    ASSERT_EQ(write(input[1], play.data(), play.size()), static_cast<ssize_t>(play.size()));
+    close(input[1]);
+    status = waitFor(first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "first" / "err.txt");
+    EXPECT_EQ(vx::SqlitePrefs(store).getInt("Gemescount"), 33);
+    status = waitFor(startSim(onStore, dir));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "once the first has ended " << readFile(dir / "err.txt");
 }
 
 }  // namespace

@@ -1,22 +1,22 @@
-// One copy of the game on a data folder at a time: two copies writing one store lose each
-// other's gem counts (each reads the balance, adds, writes back over the other's).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
-#include "engine/desktop/desktop.h"
+#include "engine/prefs/prefs.h"
 
-namespace vx::desktop {
+namespace vx {
 
 DataFolderLock::DataFolderLock(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     const std::string file = (dir / "velorix.lock").string();
     fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A folder that cannot take the file (read-only) cannot be written by another copy either.
     if (fd_ < 0) fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
-    // The system drops the lock with the process, however it ends.
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         heldElsewhere_ = errno == EWOULDBLOCK;
@@ -28,4 +28,4 @@ DataFolderLock::~DataFolderLock() {
     if (fd_ >= 0) close(fd_);
 }
 
-}  // namespace vx::desktop
+}  // namespace vx

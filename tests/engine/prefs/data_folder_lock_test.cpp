@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/desktop/desktop.h"
+#include "engine/prefs/prefs.h"
 
-namespace vx::desktop {
+namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,4 +47,4 @@ TEST(DataFolderLock, ASecondCopySeesTheFolderHeldUntilTheFirstEnds) {
 }
 
 }  // namespace
-}  // namespace vx::desktop
+}  // namespace vx
