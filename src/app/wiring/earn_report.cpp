@@ -87,6 +87,12 @@ Json shareButtons(const EarnScreenManager& screen) {
     return out;
 }
 
+// The line that says why no list came; null while none shows.
+Json reasonOf(const EarnScreenManager& screen) {
+    const Text* line = screen.reasonText.get();
+    return line && line->gameObject().activeSelf() ? Json(line->text) : Json(nullptr);
+}
+
 }  // namespace
 
 Json earnScreenReport(World&) {
@@ -99,6 +105,7 @@ Json earnScreenReport(World&) {
             {"loader", loader && loader->activeSelf()},
             {"loaderAngle", angle},
             {"shareBlock", share && share->activeSelf()},
+            {"reason", reasonOf(*screen)},
             {"url", screen->url},
             {"gameName", screen->gameName},
             {"gameDescription", screen->gameDescription},

@@ -22,7 +22,7 @@ namespace {
 
 // The screen finds its parts by position, so the order of creation below is the layout:
 //   ScrollView (0) > Viewport (0, scrolls) > ListHolder (0) > GameContent (0): the entries
-//                                                            > ShareBlock (1): Heading, buttons
+//                                                            > ShareBlock (1): Reason, Heading, buttons
 //   Header (1): Title, CloseButton, PrivacyButton, Balance;  Loader (2)
 constexpr float kListWidth = 960;
 constexpr float kEntryHeight = 250;
@@ -113,7 +113,7 @@ void buildShareButton(vx::GameObject& block, std::string name, std::string_view 
     button.add<SocialShareButton>();
 }
 
-void buildShareBlock(vx::GameObject& holder) {
+void buildShareBlock(vx::GameObject& holder, EarnScreenManager& screen) {
     struct Target {
         const char* name;
         std::string_view icon;
@@ -123,6 +123,10 @@ void buildShareBlock(vx::GameObject& holder) {
     auto& stack = block.add<vx::VerticalLayoutGroup>();
     stack.spacing = kGap;
     stack.paddingBottom = 2 * kGap;
+    // Why the games list is missing, above what still works without it; shown only then.
+    auto& reason = kit::label(block, "Reason", "", vec2(0), vec2(kListWidth, 130), st::bodySize, st::mutedText, true);
+    reason.gameObject().setActive(false);
+    screen.reasonText = &reason;
     kit::label(block, "Heading", "SHARE AND EARN", vec2(0), vec2(kListWidth, 110), st::bodySize, st::accent, true);
     for (const Target& target : targets) buildShareButton(block, target.name, target.icon);
 }
@@ -157,7 +161,7 @@ void buildScreen(vx::GameObject& root) {
     entries.spacing = kGap;
     entries.paddingTop = kGap;
     entries.paddingBottom = kGap;
-    buildShareBlock(holderRect.gameObject());
+    buildShareBlock(holderRect.gameObject(), screen);
 
     auto& header = topStretch(root, "Header", kHeaderHeight).gameObject();
     kit::picture(header, "card", st::rgb(0x141A33));  // covers, and shields, the list scrolled under it

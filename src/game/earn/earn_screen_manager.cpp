@@ -97,15 +97,15 @@ void EarnScreenManager::start() {
         }
         std::string cached = SavedData::jsonDataString(world());
         if (cached.empty()) {
-            finishLoading(State::Empty);
+            finishLoading(State::Empty, kNoConnection);
             return;
         }
         spdlog::error("{}", cached);
-        if (!Processjson(cached)) state_ = State::Stuck;
+        if (!Processjson(cached)) finishLoading(State::Stuck, kNoConnection);
         return;
     }
     spdlog::error("Load local");
-    if (!Processjson(SavedData::jsonDataString(world()))) state_ = State::Stuck;
+    if (!Processjson(SavedData::jsonDataString(world()))) finishLoading(State::Stuck, kUnreachable);
 }
 
 void EarnScreenManager::update() {
@@ -118,7 +118,7 @@ vx::Routine EarnScreenManager::WaitForRequest() {
     auto* http = world().find<vx::HttpClient>();
     if (!http) {
         vx::logMissing("HttpClient");
-        finishLoading(State::Empty);
+        finishLoading(State::Empty, kUnreachable);
         co_return;
     }
     vx::HttpLimits limits{10, 20, vx::kServiceAnswerCap};
@@ -128,13 +128,13 @@ vx::Routine EarnScreenManager::WaitForRequest() {
     std::unique_ptr<vx::HttpTransfer> answer = std::move(request_);  // released when the routine ends
     if (answer->failed()) {
         spdlog::info("{}", answer->transportError());
-        finishLoading(State::Empty);
+        finishLoading(State::Empty, kUnreachable);
         co_return;
     }
     spdlog::info("{}", answer->body());
     SavedData::setJsonDataString(world(), answer->body());
     if (!Processjson(answer->body())) {
-        state_ = State::Stuck;
+        finishLoading(State::Stuck, kUnreachable);
         co_return;
     }
     flow::prefsOf(world()).setString(kOpenDateKey, today(world()));
@@ -182,10 +182,14 @@ void EarnScreenManager::GenerateList() {
     finishLoading(State::Listed);
 }
 
-void EarnScreenManager::finishLoading(State state) {
+void EarnScreenManager::finishLoading(State state, std::string_view reason) {
     state_ = state;
     setActive(loaderImage, false);
     setActive(socialShareObj, true);
+    if (auto* line = reasonText.get()) {
+        line->text = std::string(reason);
+        line->gameObject().setActive(!reason.empty());
+    }
 }
 
 void EarnScreenManager::OpenPrivecyPolicy() { flow::osOf(world()).openUrl(privecyPolicyLink); }

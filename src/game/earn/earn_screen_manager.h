@@ -1,7 +1,9 @@
 // The earn-gems screen: asks the promotion service for the studio's other games at most once a
 // local day, keeps the last answer in the preference store, fills the four parallel lists the
 // entries read, turns the loader while it waits, and answers whether an app is installed.
-// The request has a time limit (10 s to connect, 20 s in all) and ends with the screen.
+// The request has a time limit (10 s to connect, 20 s in all) and ends with the screen. When no
+// list comes (offline, a failed request, an answer that is no list) the loader stops and a line
+// says why beside the share block; the next opening asks again as before.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/net/http.h"
+#include "engine/ui/ui.h"
 
 namespace vx::game {
 
@@ -36,6 +39,10 @@ private:
 
 public:
     vx::Handle<vx::GameObject> loaderImage;
+    // Says why no list came, beside the share block that works without one; hidden otherwise.
+    vx::Handle<vx::Text> reasonText;
+    static constexpr std::string_view kNoConnection = "No connection";
+    static constexpr std::string_view kUnreachable = "Could not reach the games list";
 
 private:
     std::string ServiceURL;
@@ -77,8 +84,8 @@ private:
     // False when the text is not an answer; the fault has been logged.
     bool Processjson(const std::string& jsonString);
     vx::Routine WaitForRequest();
-    // Loading over: the loader goes and the share block shows.
-    void finishLoading(State state);
+    // Loading over: the loader goes, the share block shows, and with it the reason when no list came.
+    void finishLoading(State state, std::string_view reason = {});
 
     State state_ = State::Loading;
     std::unique_ptr<vx::HttpTransfer> request_;
