@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/desktop/session.h"
+#include "engine/prefs/prefs.h"
 
 namespace vx::desktop {
 namespace {
