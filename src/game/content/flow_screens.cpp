@@ -11,6 +11,7 @@
 #include "game/flow/continue_gameover_screen_manager.h"
 #include "game/flow/countdowntimer.h"
 #include "game/flow/exit_handler.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/home_screen_control.h"
 #include "game/flow/game_manager.h"
@@ -215,8 +216,15 @@ void buildSettings(vx::GameObject& root) {
                st::captionSize, st::mutedText);
 }
 
+// The continue offer and the game over come up at a death: they wait out its moment.
+void entersAfterADeath(vx::GameObject& root) {
+    root.add<vx::CanvasGroup>();
+    root.add<ScreenEntrance>();
+}
+
 void buildContinue(vx::GameObject& root) {
     kit::screenRoot(root, true);
+    entersAfterADeath(root);
     auto& buttons = root.add<ContinueGameoverScreenManager>();
     auto& countdown = root.add<Countdowntimer>();
 
@@ -247,6 +255,7 @@ void buildContinue(vx::GameObject& root) {
 
 void buildGameOver(vx::GameObject& root) {
     kit::screenRoot(root, true);
+    entersAfterADeath(root);
     auto& control = root.add<GameOverScreenControl>();
 
     const vec2 size(860, 1240);

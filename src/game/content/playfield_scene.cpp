@@ -105,6 +105,21 @@ const vx::Template& burst() {
     return t;
 }
 
+// A death's outburst: the ball flies apart in large sparks, all at once.
+const vx::Template& deathBurst() {
+    static const vx::Template t{"DeathBurst", [](vx::GameObject& root) {
+        auto& sparks = root.add<vx::ParticleRenderer>();
+        sparks.sharedMaterial = materials(root.world()).burst;
+        sparks.rate = 0;
+        sparks.lifetime = 0.7f;
+        sparks.speed = 7;
+        sparks.size = 0.26f;
+        sparks.radius = 0.45f;
+        sparks.maxParticles = 60;
+    }};
+    return t;
+}
+
 const vx::Template& gemBurst() {
     static const vx::Template t{"GemBurst", [](vx::GameObject& root) {
         burst().build(root);
@@ -231,6 +246,7 @@ void buildBall(vx::World& world, GameManager& game) {
     auto& player = ball.add<PlayerManager>();
     player.meshes = std::move(shapes);
     player.collisionParticle = &burst();
+    player.deathBurst = &deathBurst();
     player.obstaclesDetactMat = m.passed;
     player.Ballriple = &ripple();
     game.player = &ball;
@@ -258,7 +274,7 @@ void buildKillZone(vx::World& world) {
 
 // Behind and above the ball, looking down the track: on a portrait screen all three lanes show
 // at the ball with room to spare, the ball sits in the lower third and a new wave appears in the
-// upper quarter. Its clip gives a small kick at every point.
+// upper quarter. Its clips give a small kick at every point and a shake at a death.
 void buildCamera(vx::World& world) {
     auto& object = world.create("Main Camera");
     object.tag = "MainCamera";
@@ -268,7 +284,17 @@ void buildCamera(vx::World& world) {
     auto& camera = object.add<vx::Camera>();
     camera.fieldOfView = 60;
     camera.backgroundColor = st::background;
-    object.add<vx::Animation>().addClip({"PointKick", {{0, rest}, {0.08f, rest + vec3(0, 0.15f, -0.35f)}, {0.24f, rest}}});
+    auto& clips = object.add<vx::Animation>();
+    clips.addClip({"PointKick", {{0, rest}, {0.08f, rest + vec3(0, 0.15f, -0.35f)}, {0.24f, rest}}});
+    // A death shakes it, hard at first and dying away.
+    clips.addClip({std::string(PlayerManager::kDeathClip),
+                   {{0, rest},
+                    {0.03f, rest + vec3(0.45f, -0.25f, 0)},
+                    {0.08f, rest + vec3(-0.4f, 0.22f, 0)},
+                    {0.14f, rest + vec3(0.28f, -0.15f, 0)},
+                    {0.21f, rest + vec3(-0.17f, 0.1f, 0)},
+                    {0.29f, rest + vec3(0.08f, -0.05f, 0)},
+                    {0.4f, rest}}});
 }
 
 void registerBackdrops(vx::World& world) {
@@ -377,6 +403,13 @@ void buildGameScreen(vx::GameObject& root) {
     pauseButton.shortcut = vx::Key::Space;
     kit::bind(pauseButton, manager, "PausePlayBtn");
     buildRuleHint(root);
+
+    // Last, so it lights the whole run; clear, and never in the way of a finger.
+    auto& flash = kit::stretch(kit::element(root, "DeathFlash", vec2(0), vec2(0)).gameObject()).gameObject();
+    auto& light = flash.add<vx::Image>();
+    light.color = vec4(vec3(st::danger) * 0.75f + 0.25f, 0.0f);
+    light.raycastTarget = false;
+    manager.deathFlash = &light;
 }
 
 void buildPauseOverlay(vx::GameObject& root) {

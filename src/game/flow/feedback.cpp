@@ -8,12 +8,14 @@
 #include "game/ads/ads_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/score_gemes_increment_manager.h"
+#include "game/playfield/player_manager.h"
 
 namespace vx::game {
 
 namespace {
 
 constexpr float kPopSeconds = 0.3f;
+constexpr float kPopFrom = 0.4f;  // what pops as a screen shows grows into place
 constexpr double kFloatSeconds = 1.1;
 constexpr double kFloatHold = 0.45;  // fully opaque, then it fades
 constexpr float kFloatRise = 70;     // reference units
@@ -118,6 +120,34 @@ void showGemChange(int amount) {
     if (!counter) return;
     floatGemChange(*counter, amount, GemChangeSide::Below);
     if (auto* frame = counter->transform().parent()) pop(frame->gameObject(), 1.2f);
+}
+
+void ScreenEntrance::awake() {
+    auto* ball = world().findObjectOfType<PlayerManager>();
+    fadeFrom_ = std::max(world().time(), ball ? ball->deathTime() + kDeathMoment : 0.0);
+    setAlpha(0);
+}
+
+void ScreenEntrance::update() {
+    if (shown_) return;
+    double t = (world().time() - fadeFrom_) / kFadeSeconds;
+    setAlpha(static_cast<float>(std::clamp(t, 0.0, 1.0)));
+    if (t < 1) return;
+    shown_ = true;
+    if (auto* object = popping_.get()) pop(*object, kPopFrom);
+}
+
+void ScreenEntrance::popWhenShown(vx::GameObject& object) {
+    if (shown_) {
+        pop(object, kPopFrom);
+        return;
+    }
+    object.transform().localScale = glm::vec3(kPopFrom);  // it grows from there once shown
+    popping_ = &object;
+}
+
+void ScreenEntrance::setAlpha(float alpha) {
+    if (auto* group = gameObject().get<vx::CanvasGroup>()) group->alpha = alpha;
 }
 
 void GemTally::start() {

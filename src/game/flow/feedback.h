@@ -26,6 +26,31 @@ void celebrate(vx::GameObject& object, vx::GameObject* mark, vx::GameObject* shi
 // A gem change beside the game's own gem counter, which pops with it.
 void showGemChange(int amount);
 
+// Keeps a screen that a death brought up out of sight while the death moment plays (the ball's
+// burst, the camera's shake, the flash), then fades it in; what should pop as it shows waits
+// for it. The screen's buttons and its countdown work all along. Game time: a frozen game
+// holds it too.
+class ScreenEntrance final : public vx::Component {
+    VX_COMPONENT(ScreenEntrance)
+public:
+    static constexpr double kDeathMoment = 0.45;  // seconds after the hit
+    static constexpr double kFadeSeconds = 0.2;
+
+    void popWhenShown(vx::GameObject& object);
+    bool shown() const { return shown_; }
+
+protected:
+    void awake() override;
+    void update() override;
+
+private:
+    void setAlpha(float alpha);
+
+    double fadeFrom_ = 0;
+    bool shown_ = false;
+    vx::Handle<vx::GameObject> popping_;
+};
+
 // A gem counter that counts: it shows the balance, and when the balance grows it counts up to
 // it from what it showed, with the gain floating beside it; a spend shows at once.
 class GemTally final : public vx::Component {

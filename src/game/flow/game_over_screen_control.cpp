@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
 #include "game/flow/score_gemes_increment_manager.h"
@@ -9,15 +10,6 @@
 
 namespace vx::game {
 
-namespace {
-constexpr float kPopFrom = 0.4f;
-constexpr float kPopSeconds = 0.35f;
-
-void popIn(vx::GameObject& badge) {
-    badge.transform().localScale = glm::vec3(kPopFrom);
-    vx::tweenScale(badge, glm::vec3(1.0f - kPopFrom), kPopSeconds);
-}
-}  // namespace
 
 const vx::Operations& GameOverScreenControl::operations() const {
     static const vx::Operations ops = vx::operationsOf<Self>({
@@ -37,7 +29,7 @@ void GameOverScreenControl::HighScoreCheck() {
     if (beaten) prefs.setInt(kHighScoreKey, counters->score);
     if (auto* badge = newBest.get()) {
         badge->setActive(beaten);
-        if (beaten) popIn(*badge);
+        if (auto* entrance = gameObject().get<ScreenEntrance>(); entrance && beaten) entrance->popWhenShown(*badge);
     }
     if (auto* text = highscoretext.need())
         text->text = std::to_string(prefs.getInt(kHighScoreKey, 0));

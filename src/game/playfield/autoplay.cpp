@@ -5,6 +5,7 @@
 
 #include "engine/ads/ads.h"
 #include "engine/ui/ui.h"
+#include "game/flow/feedback.h"
 #include "game/playfield/shapes.h"
 #include "game/playfield/spawner.h"
 
@@ -73,6 +74,11 @@ void Autoplay::steer() {
 }
 
 void Autoplay::useMenus() {
+    // A screen that waits out a death is not there to look at yet.
+    if (auto* entering = world().findObjectOfType<ScreenEntrance>(); entering && !entering->shown()) {
+        menuWait_ = 0;
+        return;
+    }
     menuWait_ += world().unscaledDeltaTime();
     if (menuWait_ < menuDelay) return;
     menuWait_ = 0;

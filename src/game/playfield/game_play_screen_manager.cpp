@@ -18,6 +18,7 @@ const vx::Operations& GamePlayScreenManager::operations() const {
         VX_OPERATION(JumpLeft),
         VX_OPERATION(JumpRight),
         VX_OPERATION(PausePlayBtn),
+        VX_OPERATION(FlashDeath),
     });
     return ops;
 }
@@ -29,6 +30,21 @@ void GamePlayScreenManager::start() {
     }
     if (vx::Transform* left = transform().child(1)) jumpleftbutton = &left->gameObject();
     if (vx::Transform* right = transform().child(2)) jumprightbutton = &right->gameObject();
+}
+
+void GamePlayScreenManager::FlashDeath() {
+    flashLeft_ = kFlashSeconds;
+    setFlash(kFlashPeak);
+}
+
+void GamePlayScreenManager::update() {
+    if (flashLeft_ <= 0) return;
+    flashLeft_ -= world().unscaledDeltaTime();
+    setFlash(flashLeft_ > 0 ? kFlashPeak * static_cast<float>(flashLeft_ / kFlashSeconds) : 0.0f);
+}
+
+void GamePlayScreenManager::setFlash(float alpha) {
+    if (auto* flash = deathFlash.get()) flash->color.a = alpha;
 }
 
 // Lane values are compared exactly: the clips end bit for bit on -3, 0 and +3.

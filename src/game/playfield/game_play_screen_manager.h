@@ -1,5 +1,6 @@
-// The game screen of a run: the lane buttons that move the ball one lane with a clip, and the
-// pause/play button that freezes the run (time scale, fog, music, lane buttons) under an overlay.
+// The game screen of a run: the lane buttons that move the ball one lane with a clip, the
+// pause/play button that freezes the run (time scale, fog, music, lane buttons) under an overlay,
+// and the flash over the run at a death.
 #pragma once
 
 #include <memory>
@@ -23,18 +24,27 @@ public:
     vx::Handle<vx::GameObject> jumprightbutton;
     vx::Handle<vx::Animation> anim;
     vx::Handle<vx::GameObject> playerTransform;  // the ball's object, for its transform
+    // Covers the screen, clear until a death lights it; it then fades out in kFlashSeconds.
+    vx::Handle<vx::Image> deathFlash;
+    static constexpr double kFlashSeconds = 0.35;
+    static constexpr float kFlashPeak = 0.45f;
 
     void JumpLeft();
     void JumpRight();
     void PausePlayBtn();
+    void FlashDeath();
 
     const vx::Operations& operations() const override;
 
 protected:
     void start() override;
+    void update() override;
 
 private:
     void toggleOverlay(GameManager& game);
+    void setFlash(float alpha);
+
+    double flashLeft_ = 0;
 };
 
 }  // namespace vx::game

@@ -7,6 +7,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "engine/physics/physics.h"
+#include "game/playfield/game_play_screen_manager.h"
 #include "game/playfield/spawner.h"
 
 namespace vx::game {
@@ -86,6 +87,8 @@ void PlayerManager::tint(glm::vec4 colour) {
 }
 
 void PlayerManager::die() {
+    diedAt_ = world().time();
+    showDeathMoment();
     if (auto* audio = AudioManager::inst.need()) audio->DeathSound();
     setVisible(false);
     if (auto* particles = particleRen.get()) particles->setEnabled(false);
@@ -95,6 +98,22 @@ void PlayerManager::die() {
         spawner->cancelrunninginvok();
         spawner->Sleep_All_Clone_at_gameover();
     }
+}
+
+// The screen that follows a death waits out this moment (ScreenEntrance), so the player sees
+// what killed the ball.
+void PlayerManager::showDeathMoment() {
+    if (deathBurst) {
+        vx::GameObject& outburst = world().instantiate(*deathBurst, transform().position(), glm::quat(1, 0, 0, 0));
+        if (auto* sparks = outburst.get<vx::ParticleRenderer>()) {
+            if (auto* body = playerRen.get()) sparks->material().color = body->material().color;
+            sparks->emit(sparks->maxParticles);
+        }
+        world().destroy(outburst, kBurstSeconds);
+    }
+    if (auto* camera = vx::Camera::main(world()))
+        if (auto* clips = camera->gameObject().get<vx::Animation>()) clips->play(kDeathClip);
+    if (auto* screen = world().findObjectOfType<GamePlayScreenManager>()) screen->FlashDeath();
 }
 
 void PlayerManager::setVisible(bool visible) {

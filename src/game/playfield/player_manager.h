@@ -1,10 +1,12 @@
 // The ball: its shape (a mesh whose name is the shape), the contact rules that score a match,
-// kill on a mismatch and draw a landing ripple, and bringing the ball back to life.
+// kill on a mismatch and draw a landing ripple, the death moment (the camera's shake and the
+// game screen's flash), and bringing the ball back to life.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -20,6 +22,8 @@ class PlayerManager final : public vx::Component {
 public:
     std::vector<std::shared_ptr<vx::Mesh>> meshes;  // [0] and [1] "Cube"/"Sphere", [2] becomes "Prism"
     const vx::Template* collisionParticle = nullptr;
+    // A death's outburst on top of the contact burst: all its sparks fly out at once.
+    const vx::Template* deathBurst = nullptr;
     const std::array<glm::vec4, 3> colors = tintColours;
     vx::Handle<vx::ParticleRenderer> particleRen;
     vx::Handle<vx::TrailRenderer> trailRen;
@@ -34,6 +38,11 @@ public:
     void Enable_Player();
     void Particle_enable();
     bool alive() const;  // its collider is on: it can touch obstacles
+    // The game time of the last death; far in the past before the first one.
+    double deathTime() const { return diedAt_; }
+
+    // The camera's clip for a death, beside its default clip for a point.
+    static constexpr std::string_view kDeathClip = "DeathShake";
 
     const vx::Operations& operations() const override;
 
@@ -48,6 +57,9 @@ private:
     void die();
     void setVisible(bool visible);
     void showBurst();
+    void showDeathMoment();
+
+    double diedAt_ = -1e9;
 };
 
 }  // namespace vx::game

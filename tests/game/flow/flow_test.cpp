@@ -11,13 +11,17 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/flow/countdowntimer.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_over_screen_control.h"
 #include "game/flow/setting_screen_control.h"
 #include "game/flow/splash_screen_manager.h"
 #include "game/flow/tostscript.h"
 #include "engine/core/screen.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/playfield/game_play_screen_manager.h"
+#include "game/playfield/player_manager.h"
 #include "support/test_game.h"
 
 using namespace vx::game;
@@ -91,6 +95,43 @@ TEST(Countdown, TheHandTurnsSixtyDegreesClockwisePerTickAndRestsOnTheLast) {
     glm::quat full = countdown.timeline.get()->transform().rotation();
     while (countdown.timeleft > 0) game.frames(1);
     EXPECT_EQ(countdown.timeline.get()->transform().rotation(), full) << "the tick to 0 leaves the hand";
+}
+
+float screenAlpha(const vx::Handle<vx::GameObject>& screen) {
+    return screen.get()->get<vx::CanvasGroup>()->alpha;
+}
+
+// A death: the camera shakes and the run flashes at once; the offer it brings stays out of sight
+// for the moment and then fades in, while its buttons and countdown keep the offer's own times.
+TEST(DeathMoment, TheOfferWaitsOutTheMomentAndItsCountdownKeepsTime) {
+    TestGame game;
+    game.reachHome();
+    game.run("set gems 40\nclick StartButton\nset score 15\ntouch mismatch");
+    GameManager& flow = *GameManager::inst.get();
+    auto* camera = vx::Camera::main(game.world())->gameObject().get<vx::Animation>();
+    EXPECT_TRUE(camera->isPlaying(PlayerManager::kDeathClip));
+    EXPECT_GT(game.world().findObjectOfType<GamePlayScreenManager>()->deathFlash.get()->color.a, 0.3f);
+    EXPECT_EQ(screenAlpha(flow.continuepanel), 0.0f);
+    EXPECT_NE(vx::topmostButtonNamed(game.world(), "NoThanksButton"), nullptr);
+    game.wait(0.4);
+    EXPECT_EQ(screenAlpha(flow.continuepanel), 0.0f);
+    EXPECT_EQ(game.world().findObjectOfType<GamePlayScreenManager>()->deathFlash.get()->color.a, 0.0f);
+    EXPECT_FALSE(camera->isPlaying());
+    game.wait(0.3);
+    EXPECT_EQ(screenAlpha(flow.continuepanel), 1.0f);
+    EXPECT_EQ(Countdowntimer::inst.get()->timeleft, 7);
+    game.wait(0.6);  // 1.3 s after the hit: the first tick came at 1.25 s, as ever
+    EXPECT_EQ(Countdowntimer::inst.get()->timeleft, 6);
+
+    // The game over that follows, long after the death, only fades in; its NEW BEST pops once it shows.
+    game.click("NoThanksButton");
+    vx::GameObject& badge = *game.world().findObjectOfType<GameOverScreenControl>()->newBest.get();
+    EXPECT_TRUE(badge.activeSelf());
+    EXPECT_LT(badge.transform().localScale.x, 0.5f);
+    game.wait(ScreenEntrance::kFadeSeconds + 0.02);
+    EXPECT_EQ(screenAlpha(flow.endPanel), 1.0f);
+    game.wait(0.35);
+    EXPECT_EQ(badge.transform().localScale.x, 1.0f);
 }
 
 TEST(Fades, TheToastHoldsForASecondThenFadesByFivePercentEveryTwentiethOfASecond) {
