@@ -219,6 +219,7 @@ private:
     std::uint64_t advanceRequests_ = 0, advanceDone_ = 0;
     std::optional<AdKind> onShow_;
     bool stopping_ = false;
+    SystemHandle system_;
     std::thread worker_;  // last: starts once everything it uses exists
 };
 

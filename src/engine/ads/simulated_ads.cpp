@@ -93,7 +93,7 @@ SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings setting
     slot(AdKind::Rewarded).loadDelay = settings_.rewardedLoadDelay;
     slot(AdKind::Banner).loadDelay = settings_.bannerLoadDelay;
     if (kWorkerThread) worker_ = std::thread([this] { workerLoop(); });
-    world.addSystem(Phase::Input, [this] { dispatchEvents(); });
+    system_ = world.addSystem(SystemOrder::AdEvents, *this, &SimulatedAdNetwork::dispatchEvents);
 }
 
 SimulatedAdNetwork::~SimulatedAdNetwork() {

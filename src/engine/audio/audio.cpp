@@ -61,9 +61,7 @@ void AudioSource::advance(double dt) {
 
 // ---- Audio ----
 
-Audio::Audio(World& world) : world_(world) {
-    world_.addSystem(Phase::Animation, [this] { frame(); });
-}
+Audio::Audio(World& world) : world_(world), system_(world.addSystem(SystemOrder::Audio, *this, &Audio::frame)) {}
 
 void Audio::frame() {
     double dt = world_.unscaledDeltaTime();

@@ -60,6 +60,7 @@ private:
 
     World& world_;
     std::vector<AudioSource*> sources_;
+    SystemHandle system_;
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
@@ -335,29 +336,66 @@ void World::destroy(GameObject& object, double delay) {
 void World::step(double unscaledDeltaTime) {
     inFrame_ = true;
     ++frame_;
-    runSystems(Phase::Input);
+    systems_->run(Phase::Input);
     unscaledDeltaTime_ = unscaledDeltaTime;
     deltaTime_ = unscaledDeltaTime * timeScale_;
     time_ += deltaTime_;
     unscaledTime_ += unscaledDeltaTime;
-    runSystems(Phase::Physics);
+    systems_->run(Phase::Physics);
     runStarts();
     runUpdates();
     runInvocations();
     runRoutines();
-    runSystems(Phase::Animation);
+    systems_->run(Phase::Animation);
     runDestroys();
-    runSystems(Phase::Late);
+    systems_->run(Phase::Late);
     input_.clear();
     inFrame_ = false;
 }
 
-void World::runSystems(Phase phase) {
-    for (std::size_t i = 0; i < systems_.size(); ++i)
-        if (systems_[i].first == phase) systems_[i].second();
+// ---- systems ----
+
+std::uint64_t SystemList::add(SystemOrder order, std::function<void()> run) {
+    std::uint64_t id = nextId_++;
+    auto place = std::find_if(entries_.begin(), entries_.end(), [order](const Entry& e) { return e.order > order; });
+    entries_.insert(place, {order, id, std::make_shared<const std::function<void()>>(std::move(run))});
+    return id;
 }
 
-void World::addSystem(Phase phase, std::function<void()> system) { systems_.emplace_back(phase, std::move(system)); }
+void SystemList::remove(std::uint64_t id) {
+    std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+}
+
+void SystemList::run(Phase phase) {
+    auto next = std::find_if(entries_.begin(), entries_.end(), [phase](const Entry& e) { return phaseOf(e.order) == phase; });
+    while (next != entries_.end() && phaseOf(next->order) == phase) {
+        auto key = std::tuple(next->order, next->id);
+        auto run = next->run;
+        (*run)();
+        next = std::find_if(entries_.begin(), entries_.end(),
+                            [&key](const Entry& e) { return std::tuple(e.order, e.id) > key; });
+    }
+}
+
+SystemHandle::SystemHandle(SystemHandle&& other) noexcept
+    : list_(std::move(other.list_)), id_(std::exchange(other.id_, 0)) {}
+
+SystemHandle& SystemHandle::operator=(SystemHandle&& other) noexcept {
+    if (this != &other) {
+        release();
+        list_ = std::move(other.list_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+SystemHandle::~SystemHandle() { release(); }
+
+void SystemHandle::release() {
+    if (auto list = list_.lock(); list && id_ != 0) list->remove(id_);
+    list_.reset();
+    id_ = 0;
+}
 
 void World::runStarts() {
     std::vector<Component*> due = std::exchange(pendingStart_, {});

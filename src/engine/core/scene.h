@@ -3,7 +3,7 @@
 //
 // Frame order (World::step), each step over objects in creation order and, on one object,
 // components in the order they were added:
-//   1 Input      systems registered for Phase::Input (pointer hit-testing, button clicks)
+//   1 Input      systems of Phase::Input (deliveries, layout, pointer hit-testing, button clicks)
 //   2 Time       deltaTime = unscaledDeltaTime x timeScale; time and unscaledTime advance
 //   3 Physics    systems for Phase::Physics: fixed steps of scaled time, then trigger contacts
 //   4 Start      first-frame hooks of components created before this frame began
@@ -13,6 +13,7 @@
 //   8 Animation  systems for Phase::Animation (clips, tweens, audio playback)
 //   9 Destroy    destructions requested this frame, and delayed ones now due, take effect
 //  10 Late       systems for Phase::Late (layout, then the backend draws)
+// Inside a phase, systems run in the order SystemOrder lists them, not in the order they were added.
 //
 // Frame-by-frame rules the game relies on:
 //   | what                                   | when                                           |
@@ -30,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -224,6 +226,64 @@ struct Template {
 
 enum class Phase { Input, Physics, Animation, Late };
 
+// Every system of the engine in the order a frame runs them, grouped by phase. Two systems of
+// the same place (two HTTP clients, say) run in the order they were added.
+enum class SystemOrder {
+    AdEvents,        // Input: the ad network's events reach their handlers
+    Transfers,       // Input: finished HTTP transfers reach their callers
+    BackgroundWork,  // Input: completions of work done away from the main thread
+    Interface,       // Input: layout, keys, then the pointer's hits and clicks
+    ImageDownloads,  // Input: finished icon downloads, once the transfers above are delivered
+    Physics,         // Physics: fixed steps, then trigger contacts
+    RenderClock,     // Animation: clips, particles and trails
+    Audio,           // Animation: playing sources
+    Tweens,          // Animation: interface tweens
+    Layout,          // Late: layout before the backend draws
+};
+
+constexpr Phase phaseOf(SystemOrder order) {
+    if (order <= SystemOrder::ImageDownloads) return Phase::Input;
+    if (order == SystemOrder::Physics) return Phase::Physics;
+    if (order <= SystemOrder::Tweens) return Phase::Animation;
+    return Phase::Late;
+}
+
+// The systems of one world, in the order they run.
+class SystemList {
+public:
+    std::uint64_t add(SystemOrder order, std::function<void()> run);
+    void remove(std::uint64_t id);
+    // Runs every system of the phase once. A system may add or remove systems (a service made
+    // or replaced on first use): one added further on in the order still runs in this pass.
+    void run(Phase phase);
+
+private:
+    struct Entry {
+        SystemOrder order;
+        std::uint64_t id;
+        std::shared_ptr<const std::function<void()>> run;  // shared: kept alive while it runs
+    };
+    std::vector<Entry> entries_;  // by (order, id)
+    std::uint64_t nextId_ = 1;
+};
+
+// Owns one system: it runs each frame while the handle lives and is removed when the handle
+// goes, so a service that keeps the handle of its own system takes the system with it.
+class [[nodiscard]] SystemHandle {
+public:
+    SystemHandle() = default;
+    SystemHandle(SystemHandle&& other) noexcept;
+    SystemHandle& operator=(SystemHandle&& other) noexcept;
+    ~SystemHandle();
+
+private:
+    friend class World;
+    SystemHandle(std::weak_ptr<SystemList> list, std::uint64_t id) : list_(std::move(list)), id_(id) {}
+    void release();
+    std::weak_ptr<SystemList> list_;  // weak: a handle kept past its world removes nothing
+    std::uint64_t id_ = 0;
+};
+
 // A facility that lives with the world (physics, UI, audio, preferences...). Services are
 // destroyed after every scene object, so hooks that run at teardown may still use them.
 class Service {
@@ -271,7 +331,12 @@ public:
     void sendApplicationFocus(bool focused);
     void sendApplicationQuit();
 
-    void addSystem(Phase phase, std::function<void()> system);
+    // Adds a system that calls owner.*run once a frame at its place in the frame; it runs while the
+    // returned handle lives, so the owner keeps the handle.
+    template <class Owner>
+    SystemHandle addSystem(SystemOrder order, Owner& owner, std::type_identity_t<void (Owner::*)()> run) {
+        return SystemHandle(systems_, systems_->add(order, [&owner, run] { (owner.*run)(); }));
+    }
 
     // Services: find returns nullptr when absent; service creates a default one on first use.
     template <class S>
@@ -315,7 +380,6 @@ private:
     void runInvocations();
     void runRoutines();
     void runDestroys();
-    void runSystems(Phase phase);
     void destroyNow(GameObject& object);
     void destroyAll();
     void schedule(Component& c, std::string_view name, double delay, double period);
@@ -333,7 +397,7 @@ private:
     std::uint64_t invocationSeq_ = 0;
     std::vector<RoutineEntry> routines_;
     RoutineId nextRoutine_ = 1;
-    std::vector<std::pair<Phase, std::function<void()>>> systems_;
+    std::shared_ptr<SystemList> systems_ = std::make_shared<SystemList>();
     std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;  // creation order
     std::uint64_t componentOrder_ = 0;
     double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;

@@ -1,12 +1,11 @@
 #include "engine/net/background.h"
 
-#include "engine/net/owned_system.h"
 
 namespace vx {
 
 BackgroundJobs::BackgroundJobs(World& world, Mode mode) : mode_(mode) {
     if (mode_ == Mode::Thread) worker_ = std::thread([this] { work(); });
-    system_ = addOwnedSystem(world, Phase::Input, [this] { deliver(); });
+    system_ = world.addSystem(SystemOrder::BackgroundWork, *this, &BackgroundJobs::deliver);
 }
 
 BackgroundJobs::~BackgroundJobs() {

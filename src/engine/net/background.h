@@ -47,7 +47,7 @@ private:
     int outstanding_ = 0;  // main thread only
     bool stopping_ = false;
     std::thread worker_;
-    std::shared_ptr<void> system_;
+    SystemHandle system_;
 };
 
 }  // namespace vx

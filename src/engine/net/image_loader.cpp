@@ -15,7 +15,6 @@
 
 #include "engine/net/background.h"
 #include "engine/net/http.h"
-#include "engine/net/owned_system.h"
 #include "engine/net/png.h"
 #include "engine/os/os.h"
 
@@ -220,7 +219,8 @@ public:
         std::function<void(const HttpTransfer&)> finished;
     };
 
-    explicit ImageDownloads(World& world) : system_(addOwnedSystem(world, Phase::Input, [this] { poll(); })) {}
+    explicit ImageDownloads(World& world)
+        : system_(world.addSystem(SystemOrder::ImageDownloads, *this, &ImageDownloads::poll)) {}
 
     void add(Download download) { downloads_.push_back(std::move(download)); }
     void dropOrphans() {
@@ -240,7 +240,7 @@ private:
     }
 
     std::vector<Download> downloads_;
-    std::shared_ptr<void> system_;
+    SystemHandle system_;
 };
 
 struct ImageLoader::Shared {

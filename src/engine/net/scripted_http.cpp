@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/net/owned_system.h"
 #include "engine/net/png.h"
 
 namespace vx {
@@ -29,7 +28,7 @@ private:
 };
 
 ScriptedHttpClient::ScriptedHttpClient(World& world) : world_(world) {
-    system_ = addOwnedSystem(world, Phase::Input, [this] { completeDue(); });
+    system_ = world.addSystem(SystemOrder::Transfers, *this, &ScriptedHttpClient::completeDue);
 }
 
 ScriptedHttpClient::~ScriptedHttpClient() {

@@ -82,7 +82,7 @@ private:
     double delay_ = 0.3;
     std::vector<Record> requests_;
     std::vector<Pending> pending_;  // start order
-    std::shared_ptr<void> system_;
+    SystemHandle system_;
 };
 
 }  // namespace vx

@@ -44,9 +44,7 @@ void Collider::onDestroy() {
 
 // ---- Physics ----
 
-Physics::Physics(World& world) : world_(world) {
-    world_.addSystem(Phase::Physics, [this] { frame(); });
-}
+Physics::Physics(World& world) : world_(world), system_(world.addSystem(SystemOrder::Physics, *this, &Physics::frame)) {}
 
 void Physics::frame() {
     const double dt = std::max(fixedStep, 1e-4);  // a zero step would never catch up

@@ -126,6 +126,7 @@ private:
     int sweepAxis_ = 0;
     std::vector<std::uint64_t> touching_, touchingNext_;  // sorted pair keys
     std::vector<Contact> contacts_, delivering_;
+    SystemHandle system_;
 };
 
 }  // namespace vx

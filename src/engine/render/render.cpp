@@ -178,9 +178,8 @@ void Animation::advance(float dt) {
 
 // ---- RenderClock ----
 
-RenderClock::RenderClock(World& world) : world_(world), random_(0x5eed) {
-    world_.addSystem(Phase::Animation, [this] { frame(); });
-}
+RenderClock::RenderClock(World& world)
+    : world_(world), random_(0x5eed), system_(world.addSystem(SystemOrder::RenderClock, *this, &RenderClock::frame)) {}
 
 void RenderClock::frame() {
     auto dt = static_cast<float>(world_.deltaTime());

@@ -220,6 +220,7 @@ private:
     std::vector<Animation*> animations_;
     std::vector<ParticleRenderer*> particles_;
     std::vector<TrailRenderer*> trails_;
+    SystemHandle system_;
 };
 
 }  // namespace vx

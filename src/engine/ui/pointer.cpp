@@ -36,14 +36,16 @@ void collect(Transform& t, int sortingOrder, std::vector<DrawItem>& out) {
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world) {
-    world.addSystem(Phase::Input, [this] {
-        layout();
-        handleKeys();
-        handlePointer();
-    });
-    world.addSystem(Phase::Animation, [this] { runTweens(); });
-    world.addSystem(Phase::Late, [this] { layout(); });
+UiSystem::UiSystem(World& world)
+    : world_(world),
+      input_(world.addSystem(SystemOrder::Interface, *this, &UiSystem::takeInput)),
+      tweening_(world.addSystem(SystemOrder::Tweens, *this, &UiSystem::runTweens)),
+      layout_(world.addSystem(SystemOrder::Layout, *this, &UiSystem::layout)) {}
+
+void UiSystem::takeInput() {
+    layout();
+    handleKeys();
+    handlePointer();
 }
 
 std::vector<GameObject*> UiSystem::drawOrder() {

@@ -292,6 +292,8 @@ private:
     void dragScroll(const PointerEvent& event);
     ScrollRect* scrollAt(glm::vec2 pixels);
     void runTweens();
+    // The input phase's work: layout, then keys, then the pointer.
+    void takeInput();
 
     World& world_;
     std::vector<Handle<Canvas>> canvases_;  // in the order they woke
@@ -304,6 +306,7 @@ private:
     bool dragging_ = false;
     std::vector<Tween> tweens_;
     std::vector<Element> elements_;  // by the object's slot index
+    SystemHandle input_, tweening_, layout_;
 };
 
 // Where a label's letters stand on the screen: its line's width (at most the rectangle's) placed

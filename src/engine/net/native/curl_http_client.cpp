@@ -9,7 +9,6 @@
 
 #include <curl/curl.h>
 
-#include "engine/net/owned_system.h"
 
 namespace vx {
 namespace {
@@ -191,7 +190,7 @@ CurlHttpClient::CurlHttpClient(World& world)
     : core_(std::make_shared<Core>()),
       book_([core = core_](std::uint64_t id) { core->post(Core::Cancel{id}); }) {
     worker_ = startWorker(core_);
-    system_ = addOwnedSystem(world, Phase::Input, [this] { deliver(); });
+    system_ = world.addSystem(SystemOrder::Transfers, *this, &CurlHttpClient::deliver);
 }
 
 CurlHttpClient::~CurlHttpClient() {

@@ -41,7 +41,7 @@ private:
     std::shared_ptr<Core> core_;
     TransferBook book_;  // after core_, which its stop call holds
     std::thread worker_;
-    std::shared_ptr<void> system_;
+    SystemHandle system_;
 };
 
 }  // namespace vx

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include "engine/net/owned_system.h"
 
 // ---- the page's side ----
 
@@ -99,7 +98,7 @@ namespace vx {
 
 FetchHttpClient::FetchHttpClient(World& world)
     : book_([this](std::uint64_t id) { vx_fetch_stop(this, static_cast<double>(id)); }),
-      system_(addOwnedSystem(world, Phase::Input, [this] { book_.deliver(); })) {}
+      system_(world.addSystem(SystemOrder::Transfers, book_, &TransferBook::deliver)) {}
 
 FetchHttpClient::~FetchHttpClient() { vx_fetch_stop(this, -1); }
 

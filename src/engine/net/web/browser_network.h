@@ -33,7 +33,7 @@ public:
 
 private:
     TransferBook book_;
-    std::shared_ptr<void> system_;
+    SystemHandle system_;
 };
 
 class BrowserReachability final : public Reachability {
