@@ -188,8 +188,9 @@ TEST(StoreCrash, AtEveryWriteOfPurchasesAndClaimsTheBooksBalance) {
         for (int n = first; n < first + kWave; ++n) {
             fs::path run = dir / std::to_string(n);
             fs::create_directories(run);
-            copies.push_back(startSim({"--prefs", (run / "prefs.sqlite").string(), "--kill-after-writes",
-                                       std::to_string(n), script.string()},
+            // Coarse frames: the script waits for screens and adverts, never for play.
+            copies.push_back(startSim({"--dt", "0.05", "--prefs", (run / "prefs.sqlite").string(),
+                                       "--kill-after-writes", std::to_string(n), script.string()},
                                       run));
             ASSERT_GT(copies.back(), 0);
         }
