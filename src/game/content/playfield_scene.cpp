@@ -367,7 +367,7 @@ void buildRuleHint(vx::GameObject& screen) {
 
 // The game screen: the left and right halves of the screen as the lane buttons (children 1 and
 // 2), the score at the top and the pause button in the top right corner over them, each drawn
-// on a dark halo (the score's is child 0).
+// on a dark halo (the score's is child 0), and last the first-run hint.
 void buildGameScreen(vx::GameObject& root) {
     kit::stretch(root);
     auto& manager = root.add<GamePlayScreenManager>();
