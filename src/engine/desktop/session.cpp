@@ -7,7 +7,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/core/frame_rate.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/screen.h"
 #include "engine/net/background.h"
