@@ -1,8 +1,9 @@
 // Adverts: the interface the game's ad manager talks to (banner, interstitial, rewarded video)
 // and SimulatedAdNetwork, the network that stands in for a real one on every backend.
-// The network works on its own thread and raises its events there; they wait in a queue until a
-// Phase::Input system of the world drains it, so every handler runs on the main thread, in order.
-// Where there are no threads (WebAssembly) the same timers run on the main thread instead.
+// On a real-time clock the network works on its own thread and raises its events there; they
+// wait in a queue until a Phase::Input system of the world drains it, so every handler runs on
+// the main thread, in order. On the manual clock (deterministic runs), and where there are no
+// threads (WebAssembly), the same timers run on the main thread instead: no thread is started.
 #pragma once
 
 #include <chrono>
@@ -128,7 +129,7 @@ struct SimulatedAdSettings {
     double bannerLoadDelay = 1.0;
     // A video watched this long raises its reward event; none: it waits for reward().
     std::optional<double> videoLength = 5.0;
-    // Real time on the worker, or only the time that advance() hands it (deterministic runs).
+    // Real time on the worker, or only the time that advance() hands it (deterministic runs, no thread).
     bool manualClock = false;
     AdReward reward{"Reward", 1};
 };
@@ -151,14 +152,14 @@ public:
     void setFill(AdKind kind, bool fill);
     void setLoadDelay(AdKind kind, double seconds);
     void setVideoLength(std::optional<double> seconds);
-    // The player's actions on an advert on show, carried out by the worker like any event:
+    // The player's actions on an advert on show, carried out on the network's clock like any event:
     // reward() lets the rewarded video on show pay out; close() closes the advert on show.
     // Both return false (with a log line) when nothing suitable is on show.
     bool reward();
     bool close();
 
-    // Manual clock only: the worker advances its clock by seconds and raises what fell due;
-    // returns once it has. Called by the backend each frame with the unscaled frame time.
+    // Manual clock only: advances the clock by seconds and raises what fell due. Called by the
+    // backend each frame with the unscaled frame time.
     void advance(double seconds);
     // Hands the queued events to their handlers, oldest first. The world's system calls it.
     void dispatchEvents();
@@ -198,7 +199,6 @@ private:
     void schedule(std::optional<AdKind> kind, double delay, std::function<void(Slot*)> action);
     void raise(std::optional<AdKind> kind, std::function<void()> event);
     void workerLoop();
-    bool anyDueBy(double time) const;
     void runDue();
     double now() const;
 
@@ -208,15 +208,12 @@ private:
     std::unique_ptr<Rewarded> rewarded_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable advanced_;
     Slot slots_[3];
     std::vector<Timer> timers_;
     std::vector<Queued> queue_;
     std::uint64_t timerSeq_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     double manualClock_ = 0;  // seconds the backend has handed over
-    double pendingAdvance_ = 0;
-    std::uint64_t advanceRequests_ = 0, advanceDone_ = 0;
     std::optional<AdKind> onShow_;
     bool stopping_ = false;
     SystemHandle system_;

@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 6> kStateNames{"none", "loading", "loaded
 // Summed frame times fall a hair short of round numbers; a due time gets this much slack.
 constexpr double kSlack = 1e-9;
 // A WebAssembly build without threads (servable from any static host) has no worker: the timers
-// run on the main thread, when the frame drains the events or the backend advances the clock.
+// run on the main thread, when the frame drains the events.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kWorkerThread = false;
 #else
@@ -92,7 +92,7 @@ SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings setting
     slot(AdKind::Interstitial).loadDelay = settings_.interstitialLoadDelay;
     slot(AdKind::Rewarded).loadDelay = settings_.rewardedLoadDelay;
     slot(AdKind::Banner).loadDelay = settings_.bannerLoadDelay;
-    if (kWorkerThread) worker_ = std::thread([this] { workerLoop(); });
+    if (kWorkerThread && !settings_.manualClock) worker_ = std::thread([this] { workerLoop(); });
     system_ = world.addSystem(SystemOrder::AdEvents, *this, &SimulatedAdNetwork::dispatchEvents);
 }
 
@@ -184,22 +184,10 @@ bool SimulatedAdNetwork::close() {
 }
 
 void SimulatedAdNetwork::advance(double seconds) {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (!settings_.manualClock) return;
-    // Most frames nothing falls due: the clock moves on here, without a round trip to the worker.
-    if (!anyDueBy(manualClock_ + seconds)) {
-        manualClock_ += seconds;
-        return;
-    }
-    if (!kWorkerThread) {
-        manualClock_ += seconds;
-        runDue();
-        return;
-    }
-    pendingAdvance_ += seconds;
-    std::uint64_t request = ++advanceRequests_;
-    wake_.notify_all();
-    advanced_.wait(lock, [&] { return advanceDone_ >= request; });
+    manualClock_ += seconds;
+    runDue();
 }
 
 void SimulatedAdNetwork::dispatchEvents() {
@@ -308,10 +296,6 @@ double SimulatedAdNetwork::now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-bool SimulatedAdNetwork::anyDueBy(double time) const {
-    return std::any_of(timers_.begin(), timers_.end(), [time](const Timer& timer) { return timer.due <= time + kSlack; });
-}
-
 void SimulatedAdNetwork::runDue() {
     for (;;) {
         auto earliest = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
@@ -329,14 +313,6 @@ void SimulatedAdNetwork::runDue() {
 void SimulatedAdNetwork::workerLoop() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        if (settings_.manualClock) {
-            wake_.wait(lock, [&] { return stopping_ || advanceDone_ != advanceRequests_; });
-            manualClock_ += std::exchange(pendingAdvance_, 0.0);
-            runDue();
-            advanceDone_ = advanceRequests_;
-            advanced_.notify_all();
-            continue;
-        }
         runDue();
         auto next = std::min_element(timers_.begin(), timers_.end(),
                                      [](const Timer& a, const Timer& b) { return a.due < b.due; });

@@ -126,8 +126,11 @@ class DesktopOs final : public Os {
 public:
     using Os::Os;
     void share(std::string_view text, std::string_view title) override;
-    // Once a frame, on the main thread: tells the player of the links the opener gave up on.
+    // Once a frame, on the main thread: reaps the openers and launchers that have ended, and
+    // tells the player of the links an opener gave up on.
     void reportOpenerAnswers();
+    // Openers and launchers started and not reaped yet.
+    int programsRunning() const { return static_cast<int>(started_.size()); }
 
 protected:
     bool launch(std::string_view url) override;
@@ -135,12 +138,12 @@ protected:
     bool startApp(std::string_view bundleId) override;
 
 private:
-    // The opener answers on threads of its own; the frame reads what they found.
-    struct Unopened {
-        std::mutex mutex;
-        std::vector<std::string> links;
+    // A program handed something to do: the opener with its link, or the launcher (no link).
+    struct Started {
+        int pid;
+        std::string link;
     };
-    std::shared_ptr<Unopened> unopened_ = std::make_shared<Unopened>();
+    std::vector<Started> started_;
 };
 
 // Where desktop entries live, most personal first: $XDG_DATA_HOME (~/.local/share), each of

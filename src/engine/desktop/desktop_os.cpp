@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <system_error>
-#include <thread>
 
 #include <SDL2/SDL.h>
 #include <spdlog/spdlog.h>
@@ -52,7 +51,7 @@ std::vector<std::filesystem::path> applicationFolders() {
 constexpr const char* kNoAppForLink = "No app can open this link";
 
 // The opener answers once it has handed the link on, or found nothing to take it (a mail link
-// without a mail client), which can take a while: it is waited for off the main thread.
+// without a mail client), which can take a while: the frame looks for its answer.
 bool DesktopOs::launch(std::string_view url) {
     std::string program = "xdg-open", link(url);
     char* argv[] = {program.data(), link.data(), nullptr};
@@ -62,22 +61,22 @@ bool DesktopOs::launch(std::string_view url) {
         feedback(kNoAppForLink);
         return false;
     }
-    std::thread([pid, link, unopened = unopened_] {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-        std::lock_guard lock(unopened->mutex);
-        unopened->links.push_back(link);
-    }).detach();
+    started_.push_back({pid, link});
     return true;
 }
 
 void DesktopOs::reportOpenerAnswers() {
-    std::vector<std::string> links;
-    {
-        std::lock_guard lock(unopened_->mutex);
-        links.swap(unopened_->links);
-    }
-    for (const auto& link : links) {
+    std::vector<std::string> unopened;
+    std::erase_if(started_, [&unopened](const Started& program) {
+        int status = 0;
+        pid_t ended = waitpid(program.pid, &status, WNOHANG);
+        if (ended == 0) return false;
+        bool opened = ended == program.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!program.link.empty() && !opened) unopened.push_back(program.link);
+        return true;
+    });
+    // Told once the list is settled: the player's feedback may open another link.
+    for (const auto& link : unopened) {
         spdlog::error("could not open {}: the desktop has no app for it", link);
         feedback(kNoAppForLink);
     }
@@ -109,8 +108,8 @@ bool DesktopOs::startApp(std::string_view bundleId) {
         spdlog::error("could not start {}: {} ({})", id, program, std::generic_category().message(error));
         return false;
     }
-    // The launcher exits once the app is on its way; it is reaped off the main thread.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    // The launcher exits once the app is on its way; the frame reaps it.
+    started_.push_back({pid, ""});
     spdlog::info("started {} through {}", id, program);
     return true;
 }

@@ -274,9 +274,13 @@ int ImageLoader::loading() const {
 
 void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
     World& world = shared_->world;
-    auto& jobs = serviceWith<BackgroundJobs>(world, [&] {
-        return std::make_unique<BackgroundJobs>(world, BackgroundJobs::Mode::Thread);
-    });
+    // The backend decides where the files and the decoding run (a thread or the frame).
+    auto* found = world.find<BackgroundJobs>();
+    if (!found) {
+        spdlog::error("image loader: the backend gave no background jobs; {} is not loaded", request.url);
+        return;
+    }
+    auto& jobs = *found;
     auto& downloads = serviceWith<ImageDownloads>(world, [&] { return std::make_unique<ImageDownloads>(world); });
 
     std::optional<CachePaths> paths;

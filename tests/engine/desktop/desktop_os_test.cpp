@@ -84,6 +84,12 @@ TEST_F(DesktopApps, StartsTheAppThroughTheLauncherWithTheIdAsItsOneArgument) {
     std::ifstream in(record);
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "1|com.example.game");
+    // The frame reaps the launcher once it has ended.
+    for (int i = 0; i < 300 && os.programsRunning() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        os.reportOpenerAnswers();
+    }
+    EXPECT_EQ(os.programsRunning(), 0);
 }
 
 TEST_F(DesktopApps, AMissingLauncherIsAFailedStart) {
@@ -103,12 +109,12 @@ TEST_F(DesktopApps, ALinkNothingCanOpenIsToldToThePlayer) {
     os.setFeedbackListener([&](std::string_view message) { told.emplace_back(message); });
     ASSERT_TRUE(os.openUrl("https://example.com/a b"));
     ASSERT_TRUE(os.openUrl("mailto:studio@example.com?subject=Hi"));
-    for (int i = 0; i < 300 && told.empty(); ++i) {
+    EXPECT_EQ(os.programsRunning(), 2);
+    for (int i = 0; i < 300 && os.programsRunning() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         os.reportOpenerAnswers();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    os.reportOpenerAnswers();
+    EXPECT_EQ(os.programsRunning(), 0);
     EXPECT_EQ(told, std::vector<std::string>{"No app can open this link"});
     std::ifstream in(record);
     std::set<std::string> seen;

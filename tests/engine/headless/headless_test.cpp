@@ -1,5 +1,7 @@
 // The headless backend: the services it provides, its fixed frame clock, and adverts that
 // complete on the same frame in every run.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/screen.h"
@@ -52,6 +54,30 @@ TEST(Headless, AdvertsCompleteOnTheFrameTheirDelayEnds) {
         backend.runSeconds(3.0);
         EXPECT_EQ(loadedAt, std::lround(2.0 / frameTime)) << "frame time " << frameTime;
     }
+}
+
+// The threads of this process, as the kernel counts them.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Adverts on the frame clock run their timers in the frame: the headless backend starts no thread.
+TEST(Headless, RunsAdvertsWithoutAThreadOfItsOwn) {
+    int before = threadCount();
+    Headless backend;
+    bool loaded = false;
+    AdNetwork& ads = *backend.world().find<AdNetwork>();
+    ads.rewardedVideo().loaded.subscribe([&] { loaded = true; });
+    ads.rewardedVideo().load({}, "velorix-test-android-rewarded");
+    backend.runSeconds(3.0);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(threadCount(), before);
+    // The count sees a thread when there is one: a network on real time has its worker.
+    SimulatedAdNetwork realTime(backend.world());
+    EXPECT_EQ(threadCount(), before + 1);
 }
 
 TEST(Headless, AVideoOnShowWaitsForTheConsoleToRewardIt) {
