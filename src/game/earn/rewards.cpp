@@ -1,12 +1,9 @@
 #include "game/earn/rewards.h"
 
 #include <charconv>
-#include <string>
 
 #include <spdlog/spdlog.h>
 
-#include "engine/ui/ui.h"
-#include "game/flow/game_manager.h"
 #include "game/flow/score_gemes_increment_manager.h"
 
 namespace vx::game::earn {
@@ -26,11 +23,7 @@ void payReward(std::string_view label, std::string_view who) {
 }
 
 void payGems(int amount) {
-    auto* counters = Score_Gemes_Increment_Manager::Inst.need();
-    if (!counters) return;
-    counters->setGemes(counters->Gemes() + amount);
-    if (auto* game = GameManager::inst.need())
-        if (auto* text = game->gemestext.need()) text->text = std::to_string(counters->Gemes());
+    if (auto* counters = Score_Gemes_Increment_Manager::Inst.need()) counters->addGemes(amount);
 }
 
 }  // namespace vx::game::earn

@@ -13,6 +13,7 @@ namespace vx::game::earn {
 std::optional<int> rewardAmount(std::string_view label);
 // Pays the label's amount; a label that is not a number pays nothing and is logged as `who`'s.
 void payReward(std::string_view label, std::string_view who);
+// Adds to the gem balance through the counters' one clamped path.
 void payGems(int amount);
 
 }  // namespace vx::game::earn
