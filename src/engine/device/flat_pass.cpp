@@ -28,13 +28,14 @@ void Renderer::Impl::drawInterface(World& world, Fonts& fonts) {
             drawText(*text, rect, alpha, std::abs(object->transform().lossyScale().y), fonts);
     }
     if (Button* focused = ui->focusRingShown() ? ui->focused() : nullptr)
-        drawFocusRing(focusRingAround(*focused));
+        if (float alpha = effectiveAlpha(focused->gameObject()); alpha > 0.001f)
+            drawFocusRing(focusRingAround(*focused), alpha);
 }
 
 // The ring over everything else of the interface, thick enough to find from across the room on
-// a phone-sized window.
-void Renderer::Impl::drawFocusRing(const FocusRing& ring) {
-    const glm::vec4 colour{1.0f, 0.85f, 0.25f, 1.0f};
+// a phone-sized window. It fades with its button, so a screen fading in brings its ring along.
+void Renderer::Impl::drawFocusRing(const FocusRing& ring, float alpha) {
+    const glm::vec4 colour{1.0f, 0.85f, 0.25f, alpha};
     const Rect& r = ring.outer;
     const float width = ring.width;
     quad({r.x, r.y, r.width, width}, colour, white_, Batch{});

@@ -132,7 +132,7 @@ struct Renderer::Impl {
     void drawImage(const Image& image, const Rect& rect, float alpha);
     // An image turned in the screen's plane (a spinning loader): its own four corners, unsliced.
     void drawTurnedImage(const Image& image, const RectTransform& rt, float alpha);
-    void drawFocusRing(const FocusRing& ring);
+    void drawFocusRing(const FocusRing& ring, float alpha);
     void drawText(const Text& text, const Rect& rect, float alpha, float scale, Fonts& fonts);
     void textQuad(const GpuTexture& picture, glm::vec2 bottomLeft, glm::vec4 colour);
     void slicedQuad(Rect rect, glm::vec4 color, const GpuTexture& texture, glm::ivec2 texels);
