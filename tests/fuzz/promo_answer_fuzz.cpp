@@ -9,7 +9,7 @@
 
 namespace {
 
-int depthOf(const nlohmann::ordered_json& value) {
+int depthOf(const nlohmann::json& value) {
     int deepest = 0;
     if (value.is_structured())
         for (const auto& child : value) deepest = std::max(deepest, depthOf(child));

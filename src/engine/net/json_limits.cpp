@@ -36,7 +36,7 @@ ParsedJson parseLimitedJson(std::string_view text, JsonLimits limits) {
     if (deeperThan(text, limits.maxDepth))
         return {std::nullopt, "document nested deeper than " + std::to_string(limits.maxDepth) + " levels"};
     try {
-        return {nlohmann::ordered_json::parse(text.begin(), text.end()), {}};
+        return {nlohmann::json::parse(text.begin(), text.end()), {}};
     } catch (const std::exception& e) {
         return {std::nullopt, e.what()};
     }

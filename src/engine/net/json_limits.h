@@ -21,8 +21,10 @@ struct JsonLimits {
 };
 
 struct ParsedJson {
-    std::optional<nlohmann::ordered_json> value;  // members keep the document's order
-    std::string error;                            // empty when value is set
+    // Objects are sorted by member name, so reading a document of n members costs n log n,
+    // whatever order or repeats its names come in (a repeated name keeps its last value).
+    std::optional<nlohmann::json> value;
+    std::string error;  // empty when value is set
 };
 
 ParsedJson parseLimitedJson(std::string_view text, JsonLimits limits = {});

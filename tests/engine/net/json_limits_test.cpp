@@ -1,4 +1,4 @@
-// Outside JSON: a document within the limits keeps its members' order; one too deep, too large,
+// Outside JSON: a document within the limits is read; one too deep, too large,
 // with invalid UTF-8 or not JSON at all gives an error, never an exception.
 #include <gtest/gtest.h>
 
@@ -7,11 +7,12 @@
 namespace vx {
 namespace {
 
-TEST(JsonLimits, KeepsMemberOrderWithinTheLimits) {
-    auto parsed = parseLimitedJson(R"({"url":"http://x/","list":[{"nm":"A"}],"a":1})");
+TEST(JsonLimits, ReadsADocumentWithinTheLimits) {
+    auto parsed = parseLimitedJson(R"({"url":"http://x/","list":[{"nm":"A"},{"nm":"B"}],"a":1,"a":2})");
     ASSERT_TRUE(parsed.value) << parsed.error;
-    EXPECT_EQ(parsed.value->begin().key(), "url");
-    EXPECT_EQ((*parsed.value)["list"][0]["nm"], "A");
+    EXPECT_EQ((*parsed.value)["url"], "http://x/");
+    EXPECT_EQ((*parsed.value)["list"][1]["nm"], "B");  // arrays keep their order
+    EXPECT_EQ((*parsed.value)["a"], 2);                // a repeated name keeps its last value
 }
 
 TEST(JsonLimits, RefusesHostileDocuments) {
