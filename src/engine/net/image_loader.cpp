@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -209,37 +210,61 @@ bool isPlainFileName(std::string_view name) {
     });
 }
 
-// The downloads in flight for every loader of a world, polled once a frame after the HTTP
-// client has delivered.
+// The downloads of every loader of a world, polled once a frame after the HTTP client has
+// delivered. A few run at a time, the rest wait their turn in order, so a long list neither
+// opens a connection per row nor runs out of files. It also keeps the addresses whose download
+// was no usable picture: those are neither fetched nor decoded again while the world lasts.
 class ImageDownloads final : public Service {
 public:
+    static constexpr std::size_t kAtOnce = 4;
+
     struct Download {
         std::weak_ptr<void> owner;
-        std::unique_ptr<HttpTransfer> transfer;
+        HttpRequest request;
         std::function<void(const HttpTransfer&)> finished;
+        std::unique_ptr<HttpTransfer> transfer{};  // none while it waits its turn
     };
 
-    explicit ImageDownloads(World& world)
-        : system_(world.addSystem(SystemOrder::ImageDownloads, *this, &ImageDownloads::poll)) {}
+    ImageDownloads(World& world, HttpClient& http)
+        : http_(http), system_(world.addSystem(SystemOrder::ImageDownloads, *this, &ImageDownloads::poll)) {}
 
-    void add(Download download) { downloads_.push_back(std::move(download)); }
+    void add(Download download) {
+        downloads_.push_back(std::move(download));
+        startWaiting();
+    }
     void dropOrphans() {
         std::erase_if(downloads_, [](const Download& d) { return d.owner.expired(); });
     }
+    void refuse(const std::string& url) { refused_.insert(url); }
+    bool refused(const std::string& url) const { return refused_.contains(url); }
 
 private:
     void poll() {
         dropOrphans();
         std::vector<Download> finished;
         auto split = std::stable_partition(downloads_.begin(), downloads_.end(),
-                                           [](const Download& d) { return !d.transfer->done(); });
+                                           [](const Download& d) { return !d.transfer || !d.transfer->done(); });
         finished.assign(std::make_move_iterator(split), std::make_move_iterator(downloads_.end()));
         downloads_.erase(split, downloads_.end());
         for (auto& d : finished)
             if (!d.owner.expired()) d.finished(*d.transfer);
+        startWaiting();
     }
 
+    void startWaiting() {
+        auto running = static_cast<std::size_t>(
+            std::count_if(downloads_.begin(), downloads_.end(), [](const Download& d) { return d.transfer != nullptr; }));
+        for (auto& d : downloads_) {
+            if (running >= kAtOnce) break;
+            if (d.transfer) continue;
+            d.transfer = http_.start(d.request);
+            ++running;
+        }
+    }
+
+    HttpClient& http_;
     std::vector<Download> downloads_;
+    std::set<std::string> refused_;
     SystemHandle system_;
 };
 
@@ -281,7 +306,6 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
         return;
     }
     auto& jobs = *found;
-    auto& downloads = serviceWith<ImageDownloads>(world, [&] { return std::make_unique<ImageDownloads>(world); });
 
     std::optional<CachePaths> paths;
     const auto& root = shared_->settings.cacheRoot;
@@ -307,7 +331,7 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
     int maxFiles = shared_->settings.maxFilesPerFolder;
 
     // Once the cache has had its say: the picture it had, or a download.
-    auto afterCache = [weak, &world, &jobs, &downloads, request, paths, settle, maxFiles](Outcome cached) {
+    auto afterCache = [weak, &world, &jobs, request, paths, settle, maxFiles](Outcome cached) {
         report(world, cached);
         if (weak.expired()) return;
         if (cached.picture) return (*settle)(request.index, std::move(cached.picture));
@@ -316,24 +340,29 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
             spdlog::error("image loader: no HTTP client for {}", request.url);
             return (*settle)(request.index, nullptr);
         }
+        auto& downloads = serviceWith<ImageDownloads>(world, [&] { return std::make_unique<ImageDownloads>(world, *http); });
+        if (downloads.refused(request.url)) {
+            spdlog::info("image loader: {} was no usable picture before; not fetched again", request.url);
+            return (*settle)(request.index, nullptr);
+        }
         HttpLimits limits{request.timeoutSeconds, request.timeoutSeconds, kIconCap};
-        auto transfer = http->start({HttpMethod::Get, request.url, "", "", limits});
-        auto finished = [&world, &jobs, request, paths, settle, maxFiles](const HttpTransfer& t) {
+        auto finished = [&world, &jobs, &downloads, request, paths, settle, maxFiles](const HttpTransfer& t) {
             if (t.failed() || t.status() != 200) {
                 spdlog::info("image loader: {} failed: {}", request.url,
                              t.failed() ? t.transportError() : "status " + std::to_string(t.status()));
                 return (*settle)(request.index, nullptr);
             }
             std::optional<CachePaths> store = request.mode == CacheMode::None ? std::nullopt : paths;
-            jobs.post([&world, bytes = t.body(), store, maxFiles, request, settle]() -> BackgroundJobs::Completion {
+            jobs.post([&world, &downloads, bytes = t.body(), store, maxFiles, request, settle]() -> BackgroundJobs::Completion {
                 auto out = std::make_shared<Outcome>(storeDownload(bytes, store, maxFiles, request.fileName, request.url));
-                return [&world, out, settle, index = request.index] {
+                return [&world, &downloads, out, settle, index = request.index, url = request.url] {
                     report(world, *out);
+                    if (!out->picture) downloads.refuse(url);
                     (*settle)(index, std::move(out->picture));
                 };
             });
         };
-        downloads.add({weak, std::move(transfer), std::move(finished)});
+        downloads.add({weak, {HttpMethod::Get, request.url, "", "", limits}, std::move(finished)});
     };
 
     // Even without a cache the first step is a job, so the completion never runs inside load().

@@ -4,6 +4,9 @@
 // runs on the main thread with the picture, or with none when anything failed; the loader makes
 // exactly one attempt (no retries) within the time-out. Nothing waits on the main thread: the
 // download goes through the world's HttpClient, files and decoding through BackgroundJobs.
+// The world's loaders download a few pictures at a time (the rest wait their turn, in order),
+// and an address whose download was no usable picture is neither fetched nor decoded again
+// while the world lasts: its loads complete with none.
 //
 // Cache rules:
 //   - a folder or file name that is not one plain name (empty, "." or "..", a '/', '\', NUL or
