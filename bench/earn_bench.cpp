@@ -1,7 +1,10 @@
 // The earn screen's cost: one frame with the screen open and its request in flight (the loader
 // turning, the request polled), and one frame of a listed screen whose icons keep failing and
 // backing off. Both must stay within the play field's running-frame budget (20 us headless).
+// And one opening of the screen on a stored answer built to cost (an object of N members and
+// 150 long games, inside the 1 MiB cap): read, cut and listed in well under a second.
 #include <sstream>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -44,5 +47,29 @@ static void BM_EarnFrameListed(benchmark::State& state) {
     for (auto _ : state) session.frame();
 }
 BENCHMARK(BM_EarnFrameListed)->Unit(benchmark::kMicrosecond);
+
+std::string costlyAnswer(int members) {
+    std::string text = R"({"url":"http://icons.example/","list":[)";
+    std::string longText(300, 'x');
+    for (int i = 0; i < 150; ++i)
+        text += R"({"nm":")" + longText + R"(","ds":")" + longText + R"(","ic":"g)" + std::to_string(i) +
+                R"(.png","id":"com.example.g)" + std::to_string(i) + "\"},";
+    text.back() = ']';
+    for (int i = 0; i < members; ++i) text += ",\"m" + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+// From the tap to the listed rows, the answer read from the store (a second opening that day).
+static void BM_EarnOpenCostlyAnswer(benchmark::State& state) {
+    vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+    runScript(session, "log expect Load From server\nlog expect Load local\nlog expect games listed\nlog expect values cut\n"
+                       "ads interstitial fill off\nwait 7.1\nnet online\nweb icons fail");
+    std::string answer = costlyAnswer(static_cast<int>(state.range(0)));
+    session.backend().web().answer(200, answer);
+    runScript(session, "click EarnButton\nwait 1\nclick CloseButton\nframes 2");
+    for (auto _ : state) runScript(session, "click EarnButton\nwait 0.45\nclick CloseButton\nframes 2");
+    state.counters["bytes"] = static_cast<double>(answer.size());
+}
+BENCHMARK(BM_EarnOpenCostlyAnswer)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

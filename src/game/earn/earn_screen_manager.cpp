@@ -36,12 +36,25 @@ void setActive(const vx::Handle<vx::GameObject>& handle, bool active) {
 }
 
 // A member's value as text: a string as it stands, anything else as its JSON.
-std::string textOf(const nlohmann::ordered_json& value) {
+std::string textOf(const nlohmann::json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+// Keeps the first maxChars UTF-8 characters of the text; true when it was longer.
+bool cutToChars(std::string& text, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && chars++ == maxChars) {
+            text.resize(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The member, or nullptr with the fault logged.
-const nlohmann::ordered_json* member(const nlohmann::ordered_json& object, const char* name, std::string_view where) {
+const nlohmann::json* member(const nlohmann::json& object, const char* name, std::string_view where) {
     if (object.is_object())
         if (auto it = object.find(name); it != object.end()) return &*it;
     spdlog::error("promotion answer: {} has no \"{}\"", where, name);
@@ -156,17 +169,32 @@ bool EarnScreenManager::Processjson(const std::string& jsonString) {
         spdlog::error("promotion answer: \"list\" is not a list");
         return false;
     }
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    if (list->size() > kMaxGames)
+        spdlog::warn("promotion answer: {} games listed, the first {} are shown", list->size(), kMaxGames);
+    struct Field {
+        const char* name;
+        std::vector<std::string>* list;
+        std::size_t maxChars = 0;  // 0: taken whole
+        int cut = 0;
+    };
+    Field fields[] = {{"nm", &gameName, kMaxNameChars},
+                      {"ds", &gameDescription, kMaxDescriptionChars},
+                      {"ic", &iconImageLink},
+                      {"id", &gameLink}};
+    for (std::size_t i = 0; i < list->size() && i < kMaxGames; ++i) {
         const auto& game = (*list)[i];
         std::string where = "game " + std::to_string(i);
-        std::vector<std::string>* lists[] = {&gameName, &gameDescription, &iconImageLink, &gameLink};
-        const char* names[] = {"nm", "ds", "ic", "id"};
-        for (int field = 0; field < 4; ++field) {
-            const auto* value = member(game, names[field], where);
+        for (Field& field : fields) {
+            const auto* value = member(game, field.name, where);
             if (!value) return false;
-            lists[field]->push_back(textOf(*value));
+            std::string text = textOf(*value);
+            if (field.maxChars && cutToChars(text, field.maxChars)) ++field.cut;
+            field.list->push_back(std::move(text));
         }
     }
+    for (const Field& field : fields)
+        if (field.cut)
+            spdlog::warn("promotion answer: {} \"{}\" values cut to {} characters", field.cut, field.name, field.maxChars);
     invoke("GenerateList", kListDelay);
     return true;
 }

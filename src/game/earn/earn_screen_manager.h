@@ -60,6 +60,13 @@ public:
     // The service answers a form POST to this path of its address.
     static constexpr std::string_view kServicePath = "/iApp/AdService/getGameAd.php";
 
+    // What the screen takes of an answer, each cut logged when it applies: no more games than a
+    // player scrolls through, and no more of a title (one line) or a description (three lines)
+    // than a row shows. Counted in characters, never cutting one in two.
+    static constexpr std::size_t kMaxGames = 100;
+    static constexpr std::size_t kMaxNameChars = 40;
+    static constexpr std::size_t kMaxDescriptionChars = 120;
+
     void GenerateList();
     void OpenPrivecyPolicy();
     void DestroyThis();

@@ -104,6 +104,51 @@ TEST(EarnScreen, AnIdThatIsNoPackageNameNeverClaimsOverTheGamesOwnKeys) {
     EXPECT_EQ(game.backend().prefs().getInt("Gemescount"), 12);
 }
 
+// An answer inside the 1 MiB cap built to cost: an object of 80,000 members beside the list,
+// 150 games with titles and descriptions far longer than a row, and a fault past the 100th game.
+std::string hostileAnswer() {
+    std::string longText;
+    for (int i = 0; i < 70; ++i) longText += "\xc3\xa9" "a";  // é, one character of two bytes
+    std::string answer = R"({"url":"http://icons.example/","list":[)";
+    for (int i = 0; i < 150; ++i) {
+        std::string n = std::to_string(i);
+        if (i == 120) answer += R"({"ds":"no name"},)";
+        answer += R"({"nm":")" + n + longText + R"(","ds":")" + longText + R"(","ic":"g)" + n + R"(.png","id":"com.example.g)" +
+                  n + "\"},";
+    }
+    answer.back() = ']';
+    for (int i = 0; i < 80000; ++i) answer += ",\"m" + std::to_string(i) + "\":0";
+    answer += "}";
+    return answer;
+}
+
+TEST(EarnScreen, AHostileAnswerInsideTheCapIsCutToWhatTheScreenShows) {
+    std::string answer = hostileAnswer();
+    ASSERT_LE(answer.size(), vx::kServiceAnswerCap);
+    TestGame game;
+    game.reachHome();
+    game.run("log expect Load From server\nnet online\nweb icons fail");
+    game.expectLog("151 games listed, the first 100 are shown");
+    game.expectLog("100 \"nm\" values cut to 40 characters");
+    game.expectLog("100 \"ds\" values cut to 120 characters");
+    game.backend().web().answer(200, answer);
+    game.run("click EarnButton\nwait 1\nexpect earn.state == \"Listed\"");
+    auto entries = game.dump()["earn"]["entries"];
+    ASSERT_EQ(entries.size(), 100u);
+    // "éaéa...": chars characters, as the cut leaves them.
+    auto leading = [](int chars) {
+        std::string text;
+        for (int i = 0; i < chars; ++i) text += i % 2 ? "a" : "\xc3\xa9";
+        return text;
+    };
+    EXPECT_EQ(entries[99]["name"], "g99.png");
+    EXPECT_EQ(entries[7]["title"], "7" + leading(39));
+    EXPECT_EQ(entries[0]["description"], leading(120));
+    // The request and every icon after it: a few downloads at a time, not a hundred at once.
+    game.frames(1);
+    EXPECT_LE(game.backend().web().pending(), 4);
+}
+
 // Sets the text of the reward label of the named button's first state image.
 void printOnRewardLabel(vx::World& world, std::string_view button, std::string text) {
     vx::GameObject* object = nullptr;
