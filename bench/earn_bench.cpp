@@ -2,13 +2,18 @@
 // turning, the request polled), and one frame of a listed screen whose icons keep failing and
 // backing off. Both must stay within the play field's running-frame budget (20 us headless).
 // And one opening of the screen on a stored answer built to cost (an object of N members and
-// 150 long games, inside the 1 MiB cap): read, cut and listed in well under a second.
+// 150 long games, inside the 1 MiB cap): read, cut and listed in well under a second. And the
+// decoding of an icon whose colour profile inflates to 500 MiB, with the peak memory it adds.
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
 #include "app/console/console.h"
+#include "engine/net/png.h"
+#include "support/hostile_png.h"
 
 namespace {
 
@@ -71,5 +76,24 @@ static void BM_EarnOpenCostlyAnswer(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(answer.size());
 }
 BENCHMARK(BM_EarnOpenCostlyAnswer)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+static void BM_DecodeIconWithInflatingProfile(benchmark::State& state) {
+    std::string png = vx::test::pngWithInflatingChunk("iCCP", 500);
+    long before = peakResidentKiB();
+    for (auto _ : state) benchmark::DoNotOptimize(vx::decodePng(png));
+    state.counters["fileKiB"] = static_cast<double>(png.size()) / 1024;
+    state.counters["peakGrowthMiB"] = static_cast<double>(peakResidentKiB() - before) / 1024;
+}
+BENCHMARK(BM_DecodeIconWithInflatingProfile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/net/png.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -17,13 +18,41 @@ DecodedPng refused(std::string error) {
     return {std::nullopt, std::move(error)};
 }
 
+std::uint32_t bigEndian32(std::string_view at) {
+    auto byte = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(at[static_cast<std::size_t>(i)])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The file with only the chunks an RGBA8 picture needs: the critical ones and tRNS. The rest
+// (text, colour profiles, gamma) never changes the pixels decoded here, and some of them are
+// compressed: a chunk of a few hundred KB can inflate to hundreds of MB. A chunk that runs past
+// the end is kept as it stands, for the decoder to refuse.
+std::string pictureChunks(std::string_view bytes) {
+    constexpr std::size_t kSignature = 8, kFrame = 12;  // length, type, CRC
+    if (bytes.size() < kSignature) return std::string(bytes);
+    std::string kept(bytes.substr(0, kSignature));
+    std::size_t at = kSignature;
+    while (bytes.size() - at >= kFrame) {
+        std::size_t length = bigEndian32(bytes.substr(at));
+        if (length > bytes.size() - at - kFrame) break;
+        std::string_view chunk = bytes.substr(at, kFrame + length);
+        std::string_view type = chunk.substr(4, 4);
+        bool critical = (static_cast<unsigned char>(type[0]) & 0x20) == 0;
+        if (critical || type == "tRNS") kept.append(chunk);
+        at += chunk.size();
+        if (type == "IEND") return kept;
+    }
+    kept.append(bytes.substr(at));
+    return kept;
+}
+
 }  // namespace
 
-DecodedPng decodePng(std::string_view bytes, PngLimits limits) {
-    if (bytes.empty()) return refused("empty file");
+DecodedPng decodePng(std::string_view file, PngLimits limits) {
+    if (file.empty()) return refused("empty file");
+    std::string bytes = pictureChunks(file);
     Context ctx(spng_ctx_new(0));
     if (!ctx) return refused("out of memory");
-    // Ancillary chunks (text, profiles) are capped too, so a file cannot make the decoder cache much.
     spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(limits.maxWidth),
                           static_cast<std::uint32_t>(limits.maxHeight));
     spng_set_chunk_limits(ctx.get(), bytes.size(), 64 * 1024);

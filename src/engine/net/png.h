@@ -1,6 +1,8 @@
 // PNG pictures from outside the game (downloaded icons, cached copies of them), decoded with
 // limits so a hostile file costs bounded memory: too wide, too tall or too large once decoded,
-// truncated, corrupt or not a PNG at all, it is refused with an error text. Thread-safe: the
+// truncated, corrupt or not a PNG at all, it is refused with an error text. Chunks that do not
+// make the pixels (text, colour profiles) are skipped unread, so decoding costs the file and
+// the picture and little more. Thread-safe: the
 // image loader decodes on its worker. Encoding serves the game's own generated pictures.
 #pragma once
 
