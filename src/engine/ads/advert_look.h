@@ -16,6 +16,7 @@ struct AdvertColours {
     glm::vec4 smallPrint{0.3f, 0.3f, 0.3f, 1};  // "Advertisement" above the band, "Test advert" below
     glm::vec4 closeButton{0, 0, 0, 0.85f};    // the square behind the cross
     glm::vec4 cross{1, 1, 1, 1};
+    glm::vec4 closeRing{1, 0.85f, 0.25f, 1};  // round the cross while keys or a pad steer
     glm::vec4 banner{1, 1, 1, 1};
     glm::vec4 bannerEdge{0.5f, 0.5f, 0.5f, 1};  // the line along the banner's top
     glm::vec4 bannerText{0, 0, 0, 1};

@@ -14,6 +14,10 @@ namespace vx {
 // Space is the pause key (the desktop's Space and P, a gamepad's Start).
 enum class Key { Back, A, Left, Right, Space, Up, Down, Next, Previous, Enter };
 
+// The kind of control the player last used, for texts that name it ("Tap" after a touch, "Press
+// Enter" after a key). A mouse counts as a touch: it taps the same buttons.
+enum class Control { Touch, Keys, Pad };
+
 struct PointerEvent {
     enum class Kind { Press, Release, Move, Wheel } kind;
     glm::vec2 position;
@@ -24,8 +28,18 @@ class Input {
 public:
     bool keyDown(Key key) const;
     const std::vector<Key>& keysDown() const { return keysDown_; }
-    void pressKey(Key key) { keysDown_.push_back(key); }
-    void pointer(PointerEvent event) { pointerEvents_.push_back(event); }
+    void pressKey(Key key, Control from = Control::Keys) {
+        keysDown_.push_back(key);
+        lastControl_ = from;
+    }
+    void pointer(PointerEvent event) {
+        pointerEvents_.push_back(event);
+        lastControl_ = Control::Touch;
+    }
+    // A control used that the game does not see (a key an advert on show takes).
+    void used(Control control) { lastControl_ = control; }
+    // Kept across frames: a touch until the player presses a key or a pad's button.
+    Control lastControl() const { return lastControl_; }
     const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }
     void clear() {
         keysDown_.clear();
@@ -35,6 +49,7 @@ public:
 private:
     std::vector<Key> keysDown_;
     std::vector<PointerEvent> pointerEvents_;
+    Control lastControl_ = Control::Touch;
 };
 
 }  // namespace vx

@@ -215,7 +215,7 @@ void Session::handleEvents() {
             break;
         }
         default:
-            if (auto pressed = gamepads_.handle(e)) stage_->key(*pressed);
+            if (auto pressed = gamepads_.handle(e)) stage_->key(*pressed, Control::Pad);
             break;
         }
     }

@@ -11,9 +11,19 @@ Rect advertCloseButton(glm::ivec2 pixels) {
     return {pixels.x - size * 1.3f, pixels.y - size * 1.3f, size, size};
 }
 
+std::string advertLine(AdKind kind, int secondsToReward, Control control) {
+    if (kind == AdKind::Rewarded) return secondsToReward > 0 ? "Reward in " + std::to_string(secondsToReward) : "Reward earned!";
+    switch (control) {
+    case Control::Keys: return "Press Enter to go back";
+    case Control::Pad: return "Press A to go back";
+    case Control::Touch: break;
+    }
+    return "Tap the cross to go back";
+}
+
 // Sizes are in units of a 1080 pixel wide screen.
 void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, std::string_view title,
-                    std::string_view line, bool closable, glm::ivec2 pixels) {
+                    std::string_view line, AdvertClose close, glm::ivec2 pixels) {
     renderer.startPage(pixels, fonts);
     float w = float(pixels.x), h = float(pixels.y), unit = w / 1080.0f;
     renderer.fill({0, 0, w, h}, colours.page);
@@ -25,9 +35,17 @@ void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colou
     label(title, 96, h * 0.6f, colours.title, true);
     label(line, 60, h * 0.47f, colours.title, false);
     label("Test advert", 44, h * 0.2f, colours.smallPrint, false);
-    if (!closable) return;
+    if (close == AdvertClose::None) return;
     Rect r = advertCloseButton(pixels);
     renderer.fill(r, colours.closeButton);
+    if (close == AdvertClose::FocusedCross) {
+        float t = std::max(3.0f, std::round(r.width * 0.06f)), off = 2 * t;
+        Rect o{r.x - off, r.y - off, r.width + 2 * off, r.height + 2 * off};
+        renderer.fill({o.x, o.y, o.width, t}, colours.closeRing);
+        renderer.fill({o.x, o.y + o.height - t, o.width, t}, colours.closeRing);
+        renderer.fill({o.x, o.y + t, t, o.height - 2 * t}, colours.closeRing);
+        renderer.fill({o.x + o.width - t, o.y + t, t, o.height - 2 * t}, colours.closeRing);
+    }
     // The cross: two thin bars corner to corner.
     float pad = r.width * 0.3f, halfWidth = r.width * 0.05f;
     renderer.stroke({r.x + pad, r.y + pad}, {r.x + r.width - pad, r.y + r.height - pad}, 2 * halfWidth, colours.cross);

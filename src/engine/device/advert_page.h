@@ -3,11 +3,14 @@
 // cross once it may close, and the banner's strip along the bottom.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <glm/glm.hpp>
 
+#include "engine/ads/ads.h"
 #include "engine/ads/advert_look.h"
+#include "engine/core/input.h"
 #include "engine/device/fonts.h"
 #include "engine/device/renderer.h"
 
@@ -16,9 +19,17 @@ namespace vx::device {
 // Where the advert's cross is, in pixels: it takes a press there as the player's close.
 Rect advertCloseButton(glm::ivec2 pixels);
 
+// The page's cross: none until the advert may close; ringed as the focus while keys or a pad
+// steer, since Enter (a pad's A) presses it.
+enum class AdvertClose { None, Cross, FocusedCross };
+
+// The line under the page's title: a video's countdown to its reward, or how to close an
+// interstitial with the control in use.
+std::string advertLine(AdKind kind, int secondsToReward, Control control);
+
 // Starts a frame with the page (it covers the whole screen).
 void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, std::string_view title,
-                    std::string_view line, bool closable, glm::ivec2 pixels);
+                    std::string_view line, AdvertClose close, glm::ivec2 pixels);
 // Over the frame being drawn, `height` pixels high.
 void drawBanner(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, float height, glm::ivec2 pixels);
 

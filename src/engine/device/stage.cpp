@@ -46,6 +46,7 @@ void Stage::closeAdvert() {
 
 void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
     if (showing()) {
+        world_.input().used(Control::Touch);
         if (kind == PointerEvent::Kind::Press && advertCloseButton(pixels_).contains(at)) closeAdvert();
         pressedAt_.clear();
         return;
@@ -61,7 +62,7 @@ void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
         if (lane) {
             // The finger lifts nowhere, so the button it started on does not click as well.
             world_.input().pointer({kind, glm::vec2(-1)});
-            world_.input().pressKey(*lane);
+            world_.input().pressKey(*lane, Control::Touch);
             return;
         }
     }
@@ -82,11 +83,12 @@ std::optional<Key> Stage::swipedLane(glm::vec2 from, glm::vec2 to) const {
     return d.x < 0 ? Key::Left : Key::Right;
 }
 
-void Stage::key(Key key) {
+void Stage::key(Key key, Control from) {
     if (!showing()) {
-        world_.input().pressKey(key);
+        world_.input().pressKey(key, from);
         return;
     }
+    world_.input().used(from);
     if (key == Key::Back || key == Key::Enter) closeAdvert();
 }
 
@@ -108,8 +110,12 @@ void Stage::draw(glm::ivec2 pixels) {
     if (auto kind = showing()) {
         bool video = *kind == AdKind::Rewarded;
         int left = int(std::ceil(settings_.videoLength - advertTime_));
-        std::string line = !video ? "Tap the cross to go back" : left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
-        drawAdvertPage(renderer_, fonts_, colours, video ? "Rewarded video" : "Interstitial", line, advertClosable(), pixels);
+        Control control = world_.input().lastControl();
+        AdvertClose close = !advertClosable() ? AdvertClose::None
+                            : control == Control::Touch ? AdvertClose::Cross
+                                                        : AdvertClose::FocusedCross;
+        drawAdvertPage(renderer_, fonts_, colours, video ? "Rewarded video" : "Interstitial",
+                       advertLine(*kind, left, control), close, pixels);
     } else {
         bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
         renderer_.draw(world_, pixels, fonts_, banner ? AdSize{}.height : 0);

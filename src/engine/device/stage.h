@@ -36,9 +36,9 @@ public:
     void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0);
     // The mouse wheel turned by notches (positive away from the player) with the pointer at `at`.
     void wheel(glm::vec2 at, float notches);
-    // A key, the back key included: an advert on show takes the back key and Enter (a gamepad's
-    // B and A) as its close and ignores the others.
-    void key(Key key);
+    // A key, the back key included, from the keyboard or a gamepad: an advert on show takes the
+    // back key and Enter (a gamepad's B and A) as its close and ignores the others.
+    void key(Key key, Control from = Control::Keys);
     // Steps the world by dt seconds, then plays the frame and, unless nobody would see it, draws
     // it at this many pixels.
     void frame(double dt, glm::ivec2 pixels, bool drawn = true);

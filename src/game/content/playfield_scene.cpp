@@ -415,7 +415,8 @@ void buildGameScreen(vx::GameObject& root) {
 void buildPauseOverlay(vx::GameObject& root) {
     kit::screenRoot(root, true);
     kit::label(root, "Paused", "PAUSED", vec2(0, 120), vec2(900, 160), st::headingSize, st::text, true);
-    kit::label(root, "Hint", "TAP PLAY TO GO ON", vec2(0, -20), vec2(900, 90), st::bodySize, st::mutedText);
+    kit::controlLabel(root, "Hint", "TAP PLAY TO GO ON", "PRESS ENTER TO GO ON", "PRESS A TO GO ON", vec2(0, -20),
+                      vec2(900, 90), st::bodySize, st::mutedText);
 }
 
 }  // namespace

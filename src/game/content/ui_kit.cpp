@@ -57,6 +57,26 @@ vx::GameObject& card(vx::GameObject& parent, std::string name, glm::vec2 positio
     return object;
 }
 
+void ControlWords::refresh() {
+    auto* text = gameObject().get<vx::Text>();
+    if (!text) return;
+    switch (world().input().lastControl()) {
+    case vx::Control::Touch: text->text = touch; break;
+    case vx::Control::Keys: text->text = keys; break;
+    case vx::Control::Pad: text->text = pad; break;
+    }
+}
+
+vx::Text& controlLabel(vx::GameObject& parent, std::string name, std::string touch, std::string keys, std::string pad,
+                       glm::vec2 position, glm::vec2 size, float fontSize, glm::vec4 color) {
+    vx::Text& text = label(parent, std::move(name), touch, position, size, fontSize, color);
+    auto& words = text.gameObject().add<ControlWords>();
+    words.touch = std::move(touch);
+    words.keys = std::move(keys);
+    words.pad = std::move(pad);
+    return text;
+}
+
 void bind(vx::Button& button, vx::Component& target, std::string_view operation) {
     button.onClick.addListener([target = vx::Handle<vx::Component>(&target), name = std::string(operation)] {
         if (auto* component = target.need(name)) component->callOperation(name);

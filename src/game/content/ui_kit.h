@@ -29,6 +29,25 @@ vx::Text& label(vx::GameObject& parent, std::string name, std::string text, glm:
 // A rounded card: the panel dialogs sit on.
 vx::GameObject& card(vx::GameObject& parent, std::string name, glm::vec2 position, glm::vec2 size);
 
+// Words that name the control in use: the label on the same object reads `touch` until the
+// player presses a key (then `keys`) or a gamepad's button (then `pad`), and follows each change.
+class ControlWords final : public vx::Component {
+    VX_COMPONENT(ControlWords)
+public:
+    std::string touch, keys, pad;
+
+protected:
+    // Set as the screen is made, so its first frame already says the right thing.
+    void awake() override { refresh(); }
+    void update() override { refresh(); }
+
+private:
+    void refresh();
+};
+// A label saying `touch` to a touch screen, `keys` to a keyboard and `pad` to a gamepad.
+vx::Text& controlLabel(vx::GameObject& parent, std::string name, std::string touch, std::string keys, std::string pad,
+                       glm::vec2 position, glm::vec2 size, float fontSize, glm::vec4 color);
+
 // Calls target's operation on every click; a target destroyed since does nothing.
 void bind(vx::Button& button, vx::Component& target, std::string_view operation);
 
