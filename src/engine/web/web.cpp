@@ -154,7 +154,10 @@ std::optional<Key> keyNamed(const char* key) {
     std::string_view k(key);
     if (k == "ArrowLeft") return Key::Left;
     if (k == "ArrowRight") return Key::Right;
-    if (k == " ") return Key::Space;
+    if (k == "ArrowUp") return Key::Up;
+    if (k == "ArrowDown") return Key::Down;
+    if (k == "Enter") return Key::Enter;
+    if (k == " " || k == "p" || k == "P") return Key::Space;  // the pause key, as on the desktop
     if (k == "Escape" || k == "GoBack" || k == "BrowserBack") return Key::Back;
     if (k == "a" || k == "A") return Key::A;
     return std::nullopt;
