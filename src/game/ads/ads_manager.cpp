@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "game/shop/shop_screen_manager.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx::game {
 
@@ -111,7 +112,7 @@ void AdsManager::loadInterstitial() {
     interstitial->load(vx::AdRequest{});
 }
 
-bool AdsManager::ShowInterstitial(const std::string& interstitialType) {
+bool AdsManager::ShowInterstitial(std::string_view interstitialType) {
     interstitalType = interstitialType;
     if (!isInterstitialLoaded()) {
         loadInterstitial();
@@ -125,7 +126,7 @@ bool AdsManager::ShowInterstitial(const std::string& interstitialType) {
 void AdsManager::Interstitial_OnAdLoaded() {
     auto* game = GameManager::inst.need();
     auto* splash = game ? game->splashScreen.get() : nullptr;
-    if (splash && splash->activeInHierarchy()) ShowInterstitial("splashscreen");
+    if (splash && splash->activeInHierarchy()) ShowInterstitial(advert::splashscreen);
 }
 
 void AdsManager::Interstitial_OnAdClosed() {
@@ -135,9 +136,9 @@ void AdsManager::Interstitial_OnAdClosed() {
 }
 
 void AdsManager::NextScreen() {
-    if (interstitalType == "Retry")
+    if (interstitalType == advert::retry)
         if (auto* game = GameManager::inst.need()) game->Game_Restart();
-    if (interstitalType == "splashscreen")
+    if (interstitalType == advert::splashscreen)
         if (auto* splash = SplashScreenManager::inst.need())
             splash->gameObject().setActive(false);
 }
@@ -151,7 +152,7 @@ bool AdsManager::loadRewardVideo() {
     return isRewardVideoLoaded();
 }
 
-bool AdsManager::showRewardVideo(const std::string& RewardType) {
+bool AdsManager::showRewardVideo(std::string_view RewardType) {
     is_reward_video_complete = false;
     rewardType = RewardType;
     if (!isRewardVideoLoaded()) {
@@ -169,12 +170,12 @@ void AdsManager::RewardVideo_OnAdRewarded() {
 }
 
 void AdsManager::Next_screen_after_rewardvideo() {
-    if (rewardType == "earngemes") {
+    if (rewardType == advert::earngemes) {
         if (auto* counters = Score_Gemes_Increment_Manager::Inst.need())
             counters->addGemes(10);
-        showToast("REWARD!\n+10 Gems Added");
+        showToast(toast::earnGemesPaid);
     }
-    if (rewardType == "Ballskinbuy")
+    if (rewardType == advert::ballskinbuy)
         if (auto* shop = ShopScreenManager::inst.need()) shop->Unlockskin();
 }
 
@@ -183,13 +184,13 @@ void AdsManager::Next_screen_after_rewardvideo() {
 void AdsManager::HandleRewardVideoClosed() {
     if (!is_reward_video_complete) invoke("closed_running_reward_ad", 0.01);
     setAdvertOnShow(false);
-    if (is_reward_video_complete && rewardType == "continuescreen")
+    if (is_reward_video_complete && rewardType == advert::continuescreen)
         if (auto* game = GameManager::inst.need()) game->Continue_Play_Start();
     loadRewardVideo();
 }
 
 void AdsManager::closed_running_reward_ad() {
-    if (rewardType == "continuescreen")
+    if (rewardType == advert::continuescreen)
         if (auto* game = GameManager::inst.need()) game->EndPanelActivation();
 }
 

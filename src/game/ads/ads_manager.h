@@ -43,9 +43,9 @@ public:
     void HideBanner();
     float GetBannerHeightInPixels() const;
     void loadInterstitial();
-    bool ShowInterstitial(const std::string& interstitialType);
+    bool ShowInterstitial(std::string_view interstitialType);
     bool loadRewardVideo();
-    bool showRewardVideo(const std::string& RewardType);
+    bool showRewardVideo(std::string_view RewardType);
     void HandleRewardVideoClosed();
 
     bool isInterstitialLoaded() const;

@@ -8,13 +8,12 @@
 #include "engine/os/os.h"
 #include "game/ads/ads_manager.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx::game {
 
 namespace {
 
-constexpr std::string_view kOpenDateKey = "OpenDate";
-constexpr std::string_view kJsonKey = "JsonDataString";
 constexpr double kListDelay = 0.4;
 
 std::string today(vx::World& world) {
@@ -63,10 +62,10 @@ const nlohmann::json* member(const nlohmann::json& object, const char* name, std
 
 }  // namespace
 
-std::string SavedData::jsonDataString(vx::World& world) { return flow::prefsOf(world).getString(kJsonKey); }
+std::string SavedData::jsonDataString(vx::World& world) { return flow::prefsOf(world).getString(prefkey::earnJsonData); }
 
 void SavedData::setJsonDataString(vx::World& world, std::string text) {
-    flow::prefsOf(world).setString(kJsonKey, std::move(text));
+    flow::prefsOf(world).setString(prefkey::earnJsonData, std::move(text));
 }
 
 const vx::Operations& EarnScreenManager::operations() const {
@@ -101,7 +100,7 @@ void EarnScreenManager::start() {
     setActive(socialShareObj, false);
 
     std::string now = today(world());
-    lastOpenDate = flow::prefsOf(world()).getString(kOpenDateKey);
+    lastOpenDate = flow::prefsOf(world()).getString(prefkey::earnOpenDate);
     if (now != lastOpenDate) {
         spdlog::error("Load From server");
         if (networkReachable(world())) {
@@ -150,7 +149,7 @@ vx::Routine EarnScreenManager::WaitForRequest() {
         finishLoading(State::Stuck, kUnreachable);
         co_return;
     }
-    flow::prefsOf(world()).setString(kOpenDateKey, today(world()));
+    flow::prefsOf(world()).setString(prefkey::earnOpenDate, today(world()));
 }
 
 bool EarnScreenManager::Processjson(const std::string& jsonString) {
@@ -224,7 +223,7 @@ void EarnScreenManager::OpenPrivecyPolicy() { flow::osOf(world()).openUrl(privec
 
 void EarnScreenManager::DestroyThis() {
     if (world().random().range(0, 3) == 1)
-        if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial("moregames");
+        if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial(advert::moregames);
     world().destroy(gameObject());
 }
 

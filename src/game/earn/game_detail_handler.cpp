@@ -11,6 +11,7 @@
 #include "game/earn/earn_screen_manager.h"
 #include "game/earn/rewards.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx::game {
 
@@ -190,7 +191,7 @@ void GameDetailHandler::ClaimedReward() {
     bool claimedBefore = prefs.has(gamePackageName);
     // Marked and paid together: a game killed in between must not show the row claimed and unpaid.
     prefs.batch([&] {
-        prefs.setString(gamePackageName, "clamed");
+        prefs.setString(gamePackageName, std::string(prefkey::claimedValue));
         if (!claimedBefore) earn::payReward(rewardLabel(), "game entry " + gamePackageName);
     });
     invoke("SetUpButtonClickListner", kRefreshDelay);

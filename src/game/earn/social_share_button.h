@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/scene.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx {
 class Button;
@@ -37,8 +38,8 @@ public:
     // lower-case hex digits, a space as %20.
     static std::string MyEscapeURL(std::string_view url);
 
-    std::string shareKey() const { return gameObject().name + "Share"; }
-    std::string collectDateKey() const { return gameObject().name + "RewardCollectDate"; }
+    std::string shareKey() const { return gameObject().name + std::string(prefkey::shareSuffix); }
+    std::string collectDateKey() const { return gameObject().name + std::string(prefkey::rewardCollectDateSuffix); }
     // The reward as printed on the share image's label.
     std::string rewardLabel() const;
 

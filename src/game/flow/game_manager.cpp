@@ -22,6 +22,7 @@
 #include "game/playfield/player_manager.h"
 #include "game/playfield/spawner.h"
 #include "game/shop/shop_screen_manager.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx::game {
 
@@ -93,10 +94,10 @@ void GameManager::awake() {
 void GameManager::start() {
     invoke("SetGemesTextWidth", 0.008);
     vx::Prefs& prefs = flow::prefsOf(world());
-    if (!prefs.has("FristTimeOpen")) {
+    if (!prefs.has(prefkey::firstTimeOpen)) {
         // Together: a first launch cut short is done again on the next, never left half done.
         prefs.batch([&] {
-            prefs.setInt("FristTimeOpen", 1);
+            prefs.setInt(prefkey::firstTimeOpen, 1);
             prefs.setString(selectedBallPreferenceKey, "0");
         });
     }
@@ -305,15 +306,15 @@ void GameManager::Continue_with_gemes_button() {
         });
         showGemChange(-kContinuePrice);
     } else {
-        showToast("Not Enough Games!");
+        showToast(toast::notEnoughGamesForContinue);
     }
 }
 
 void GameManager::Continue_with_video_button() {
     sweepSpawned();
     auto* ads = AdsManager::inst.need();
-    if (!ads || !ads->showRewardVideo("continuescreen")) {
-        showToast("Fatching your video!\nTry after few seconds...");
+    if (!ads || !ads->showRewardVideo(advert::continuescreen)) {
+        showToast(toast::fetchingVideo);
         return;
     }
     // The game keeps running under the video, so the offer must not run out while it plays:
@@ -355,7 +356,7 @@ void GameManager::RestartButton() {
     sweepSpawned();
     if (world().random().range(0, 2) == 1) {
         auto* ads = AdsManager::inst.need();
-        if (ads && ads->ShowInterstitial("Retry")) {
+        if (ads && ads->ShowInterstitial(advert::retry)) {
             restartAwaitsAdvert_ = true;
             return;
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx {
 class Text;
@@ -57,8 +58,8 @@ public:
     static inline std::string android_link;
     static inline std::string ios_link;
     static inline std::string gameShareMsg;
-    static constexpr std::string_view selectedBallPreferenceKey = "SelectedBall";
-    static constexpr std::string_view ballShopDataKey = "BallShopData";
+    static constexpr std::string_view selectedBallPreferenceKey = prefkey::selectedBall;
+    static constexpr std::string_view ballShopDataKey = prefkey::ballShopData;
     vx::Handle<vx::GameObject> splashScreen;
 
 private:

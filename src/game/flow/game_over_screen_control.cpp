@@ -6,6 +6,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
 #include "game/flow/score_gemes_increment_manager.h"
+#include "game/flow/vocabulary.h"
 #include "engine/ui/ui.h"
 
 namespace vx::game {
@@ -25,14 +26,14 @@ void GameOverScreenControl::HighScoreCheck() {
     auto* counters = Score_Gemes_Increment_Manager::Inst.need();
     if (!counters) return;
     vx::Prefs& prefs = flow::prefsOf(world());
-    const bool beaten = counters->score > prefs.getInt(kHighScoreKey, 0);
-    if (beaten) prefs.setInt(kHighScoreKey, counters->score);
+    const bool beaten = counters->score > prefs.getInt(prefkey::highScore, 0);
+    if (beaten) prefs.setInt(prefkey::highScore, counters->score);
     if (auto* badge = newBest.get()) {
         badge->setActive(beaten);
         if (auto* entrance = gameObject().get<ScreenEntrance>(); entrance && beaten) entrance->popWhenShown(*badge);
     }
     if (auto* text = highscoretext.need())
-        text->text = std::to_string(prefs.getInt(kHighScoreKey, 0));
+        text->text = std::to_string(prefs.getInt(prefkey::highScore, 0));
 }
 
 void GameOverScreenControl::start() {

@@ -23,8 +23,6 @@ public:
     // Shown, with a pop, only when this run's score beat the stored high score.
     vx::Handle<vx::GameObject> newBest;
 
-    static constexpr std::string_view kHighScoreKey = "HighScore";
-
     // Called by the controller right after it creates the screen, before its first frame.
     void HighScoreCheck();
     void Share_Btn();

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/flow/game_manager.h"
-#include "game/flow/game_over_screen_control.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/vocabulary.h"
 #include "engine/ui/ui.h"
 
 namespace vx::game {
@@ -21,7 +21,7 @@ const vx::Operations& HomeScreenControl::operations() const {
 
 void HomeScreenControl::start() {
     if (auto* text = highscoretext.need())
-        text->text = std::to_string(flow::prefsOf(world()).getInt(GameOverScreenControl::kHighScoreKey, 0));
+        text->text = std::to_string(flow::prefsOf(world()).getInt(prefkey::highScore, 0));
 }
 
 void HomeScreenControl::StartButton() {

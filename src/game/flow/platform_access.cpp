@@ -1,4 +1,5 @@
 #include "game/flow/platform_access.h"
+#include "game/flow/vocabulary.h"
 
 #include <stdexcept>
 
@@ -18,7 +19,7 @@ S& required(vx::World& world, const char* what) {
 vx::Prefs& prefsOf(vx::World& world) { return required<vx::Prefs>(world, "preference store"); }
 vx::Os& osOf(vx::World& world) { return required<vx::Os>(world, "Os service"); }
 
-bool soundSettingIsOn(vx::World& world) { return prefsOf(world).getInt("Audio", 0) == 0; }
+bool soundSettingIsOn(vx::World& world) { return prefsOf(world).getInt(prefkey::audio, 0) == 0; }
 
 }  // namespace flow
 

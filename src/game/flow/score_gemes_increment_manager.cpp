@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/flow/game_manager.h"
+#include "game/flow/vocabulary.h"
 #include "game/flow/platform_access.h"
 #include "engine/ui/ui.h"
 #include "game/playfield/game_bg_handler.h"
@@ -30,7 +31,7 @@ int addClamped(int value, int amount) {
 }
 
 int Score_Gemes_Increment_Manager::Gemes() const {
-    int stored = flow::prefsOf(world()).getInt(kGemesKey, 0);
+    int stored = flow::prefsOf(world()).getInt(prefkey::gemes, 0);
     if (stored >= 0) return stored;
     if (stored != reportedNegative_) {
         spdlog::error("the stored gem balance {} is negative; it counts as 0", stored);
@@ -41,12 +42,12 @@ int Score_Gemes_Increment_Manager::Gemes() const {
 
 void Score_Gemes_Increment_Manager::setGemes(int value) {
     vx::Prefs& prefs = flow::prefsOf(world());
-    prefs.setInt(kGemesKey, value);
+    prefs.setInt(prefkey::gemes, value);
     ++balanceWrites_;
     auto* game = GameManager::inst.need();
     auto* counter = game ? game->gemestext.need() : nullptr;
     if (!counter) return;
-    counter->text = std::to_string(prefs.getInt(kGemesKey, 0));
+    counter->text = std::to_string(prefs.getInt(prefkey::gemes, 0));
     game->Containt_Size_Fitter(*counter);
 }
 

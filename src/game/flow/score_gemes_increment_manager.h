@@ -20,8 +20,6 @@ public:
     int currentlevelgemes = 0;
     int score = 0;
 
-    static constexpr std::string_view kGemesKey = "Gemescount";
-
     // The stored balance; a negative one (a damaged store) reads as 0, with a log line.
     int Gemes() const;
     // Stores the balance and refreshes the gem counter and its frame.

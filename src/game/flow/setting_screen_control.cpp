@@ -5,6 +5,7 @@
 #include "game/audio/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/vocabulary.h"
 #include "engine/core/resources.h"
 #include "engine/ui/ui.h"
 
@@ -41,7 +42,7 @@ void SettingScreenControl::AudioCheck() {
 }
 
 void SettingScreenControl::AudioButton() {
-    flow::prefsOf(world()).setInt("Audio", flow::soundSettingIsOn(world()) ? 1 : 0);
+    flow::prefsOf(world()).setInt(prefkey::audio, flow::soundSettingIsOn(world()) ? 1 : 0);
     AudioCheck();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 #include "game/flow/tostscript.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx::game {
 
@@ -42,9 +43,9 @@ void SplashScreenManager::tellAboutSavedData() {
     if (!prefs) return;
     vx::StoreHealth health = prefs->health();
     if (!health.saving)
-        showToast("This time your progress\nwill not be kept");
+        showToast(toast::progressNotKept);
     else if (!health.keptCopy.empty())
-        showToast("Saved progress could not\nbe read: a copy was kept");
+        showToast(toast::progressUnreadable);
 }
 
 void SplashScreenManager::LoadInterstitial() {

@@ -9,6 +9,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
 #include "game/flow/score_gemes_increment_manager.h"
+#include "game/flow/vocabulary.h"
 #include "game/playfield/moving_objects.h"
 #include "game/playfield/player_manager.h"
 #include "game/playfield/spawner.h"
@@ -33,7 +34,7 @@ void show(const vx::Handle<vx::RectTransform>& mark, bool shown) {
 
 }  // namespace
 
-void RuleHint::start() { scoredOnce_ = flow::prefsOf(world()).has(kScoredOnceKey); }
+void RuleHint::start() { scoredOnce_ = flow::prefsOf(world()).has(prefkey::firstPointScored); }
 
 bool RuleHint::showing() const {
     const vx::GameObject* card = line.get();
@@ -45,7 +46,7 @@ bool RuleHint::stillToLearn() {
     if (scoredOnce_) return false;
     const auto* counters = Score_Gemes_Increment_Manager::Inst.get();
     if (!counters || counters->score <= 0) return true;
-    flow::prefsOf(world()).setInt(kScoredOnceKey, 1);
+    flow::prefsOf(world()).setInt(prefkey::firstPointScored, 1);
     scoredOnce_ = true;
     return false;
 }

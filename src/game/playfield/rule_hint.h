@@ -19,8 +19,6 @@ class PlayerManager;
 class RuleHint final : public vx::Component {
     VX_COMPONENT(RuleHint)
 public:
-    // Integer 1 once the player has scored; only its existence is tested.
-    static constexpr std::string_view kScoredOnceKey = "FirstPointScored";
     static constexpr std::string_view kLine = "Hit the shape that matches your ball";
 
     vx::Handle<vx::GameObject> line;           // the card that holds the line

@@ -15,6 +15,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/ui.h"
 #include "game/shop/ball_skin_button_handler.h"
+#include "game/flow/vocabulary.h"
 
 namespace vx::game {
 
@@ -91,9 +92,9 @@ void ShopScreenManager::LoadData() {
 // lists as unlocked; the text itself is kept aside for whoever looks into it.
 void ShopScreenManager::rebuildUnreadableRecord(const std::string& text, const Record& read) {
     vx::Prefs& prefs = flow::prefsOf(world());
-    prefs.setString(kUnreadableRecordKey, text);
+    prefs.setString(prefkey::ballShopDataBackup, text);
     spdlog::error("the ball shop record could not be read ({}); kept under '{}' and rebuilt", read.error,
-                  kUnreadableRecordKey);
+                  prefkey::ballShopDataBackup);
     std::string selected = prefs.getString(GameManager::selectedBallPreferenceKey);
     ballSkinInfos.clear();
     for (const auto& texture : skinTextures()) {
@@ -224,7 +225,7 @@ void ShopScreenManager::Buybtn() {
     if (!label) return;
     if (label->text == "Watch") {
         auto* ads = AdsManager::inst.need();
-        if (!ads || !ads->showRewardVideo("Ballskinbuy")) showToast("Fatching your video!\nTry after few seconds...");
+        if (!ads || !ads->showRewardVideo(advert::ballskinbuy)) showToast(toast::fetchingVideo);
     } else if (label->text == "Play") {
         if (auto* game = GameManager::inst.need()) game->StartButton();
     } else {
@@ -234,7 +235,7 @@ void ShopScreenManager::Buybtn() {
         if (gems->Gemes() >= priceOf(highlighted->gameObject().name))
             Unlockskin();
         else
-            showToast("Not Enough Gemes");
+            showToast(toast::notEnoughGemesForSkin);
     }
 }
 
@@ -267,14 +268,14 @@ void ShopScreenManager::Unlockskin() {
 
 void ShopScreenManager::Earngemes() {
     auto* ads = AdsManager::inst.need();
-    if (!ads || !ads->showRewardVideo("earngemes")) showToast("Fatching your video!\nTry after few seconds... ");
+    if (!ads || !ads->showRewardVideo(advert::earngemes)) showToast(toast::fetchingVideoEarnGemes);
 }
 
 void ShopScreenManager::Back_btn() {
     // The back key and the back button can land in one frame; the shop leaves once.
     if (gameObject().destroyRequested()) return;
     if (world().random().range(0, 3) == 1)
-        if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial("Shopscreen");
+        if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial(advert::shopscreen);
     if (auto* game = GameManager::inst.need()) {
         if (auto* canvas = game->maincanvas.need())
             if (vx::Transform* second = canvas->transform().child(1)) second->setSiblingIndex(0);

@@ -48,8 +48,6 @@ public:
 
     // The price that marks a skin unlocked by a rewarded video instead of gems.
     static constexpr int kVideoPrice = 999;
-    // Where an unreadable record is kept, so nothing the player had is lost for good.
-    static constexpr std::string_view kUnreadableRecordKey = "BallShopDataBackup";
     // Far above any record the game writes (a few bytes a skin); a larger text is unreadable.
     static constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 

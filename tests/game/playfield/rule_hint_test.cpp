@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/ui/ui.h"
+#include "game/flow/vocabulary.h"
 #include "game/playfield/field.h"
 #include "support/test_store.h"
 
@@ -57,11 +58,11 @@ TEST_F(RuleHintTest, ADeathHidesItAndTheNextRunShowsItAgainUntilAPoint) {
     game.click("RestartButton");
     game.frames(1);
     EXPECT_TRUE(hint().showing());
-    EXPECT_FALSE(game.backend().prefs().has(RuleHint::kScoredOnceKey));
+    EXPECT_FALSE(game.backend().prefs().has(vx::game::prefkey::firstPointScored));
     game.run("touch match");
     EXPECT_FALSE(hint().showing());
     EXPECT_EQ(hint().target(), nullptr);
-    EXPECT_EQ(game.backend().prefs().getInt(RuleHint::kScoredOnceKey), 1);
+    EXPECT_EQ(game.backend().prefs().getInt(vx::game::prefkey::firstPointScored), 1);
 }
 
 class RuleHintOnAStore : public RuleHintTest {
