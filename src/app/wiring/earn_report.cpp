@@ -5,6 +5,7 @@
 #include "game/earn/game_detail_handler.h"
 #include "game/earn/rewards.h"
 #include "game/earn/social_share_button.h"
+#include "game/flow/reading.h"
 
 using namespace vx::game;
 
@@ -32,7 +33,7 @@ Json shownState(const Transform* states, std::initializer_list<std::pair<int, co
 }
 
 Json rewardAmount(const std::string& label) {
-    std::optional<int> amount = earn::rewardAmount(label);
+    std::optional<int> amount = wholeNumber(label);
     return amount ? Json(*amount) : Json(nullptr);
 }
 

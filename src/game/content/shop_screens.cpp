@@ -1,6 +1,5 @@
 #include "game/content/shop_screens.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "game/content/ui_kit.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/price_tag.h"
+#include "game/flow/reading.h"
 #include "engine/ui/ui.h"
 #include "game/shop/ball_skin_button_handler.h"
 #include "game/shop/shop_screen_manager.h"
@@ -106,11 +106,7 @@ void buildBuyButton(vx::GameObject& area, ShopScreenManager& shop) {
     // The label reads "Play", "Watch" or the price.
     face.add<PriceTag>().price = [text = vx::Handle<vx::Text>(label.get<vx::Text>())]() -> std::optional<int> {
         const vx::Text* shown = text.get();
-        int price = 0;
-        if (!shown) return std::nullopt;
-        auto [end, error] = std::from_chars(shown->text.data(), shown->text.data() + shown->text.size(), price);
-        if (error != std::errc() || end != shown->text.data() + shown->text.size()) return std::nullopt;
-        return price;
+        return shown ? wholeNumber(shown->text) : std::nullopt;
     };
     auto& unlock = kit::label(face, "UnlockText", "UNLOCK THIS BALL", vec2(0, 125), vec2(kBottomButton.x + 60, 60),
                               st::captionSize - 4, st::accent, true);

@@ -11,6 +11,7 @@
 #include "game/earn/earn_screen_manager.h"
 #include "game/earn/rewards.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/reading.h"
 #include "game/flow/vocabulary.h"
 
 namespace vx::game {
@@ -21,11 +22,6 @@ constexpr double kRefreshDelay = 0.4;
 constexpr double kLongestRetry = 60;
 constexpr double kIconTimeout = 10;
 constexpr int kIconsPerFolder = 10;
-
-vx::GameObject* childAt(vx::Transform& parent, int index) {
-    vx::Transform* child = parent.child(index);
-    return child ? &child->gameObject() : nullptr;
-}
 
 bool isPackagePart(std::string_view part) {
     return !part.empty() && std::isalpha(static_cast<unsigned char>(part.front())) &&
@@ -148,7 +144,6 @@ void GameDetailHandler::SetUpButtonClickListner() {
     auto self = vx::Handle<GameDetailHandler>(this);
     auto* screen = EarnScreenManager::inst.get();
     bool installed = hasPackageName() && screen && screen->TargetExists(gamePackageName);
-    auto nameOf = [](const vx::Handle<vx::GameObject>& image) { return image ? image.get()->name : std::string(); };
     if (!installed) {
         SetupButtonImage(nameOf(installBtnImage));
         button->onClick.addListener([self] {

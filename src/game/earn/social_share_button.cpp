@@ -9,6 +9,7 @@
 #include "game/earn/rewards.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/reading.h"
 
 namespace vx::game {
 
@@ -19,11 +20,6 @@ constexpr double kRefreshDelay = 0.4;
 std::string today(vx::World& world) {
     const auto* clock = world.find<vx::LocalClock>();
     return clock ? clock->today() : std::string();
-}
-
-vx::GameObject* childAt(vx::Transform* parent, int index) {
-    vx::Transform* child = parent ? parent->child(index) : nullptr;
-    return child ? &child->gameObject() : nullptr;
 }
 
 bool standsForItself(unsigned char byte) {
@@ -48,11 +44,12 @@ const vx::Operations& SocialShareButton::operations() const {
 
 void SocialShareButton::awake() {
     vx::Transform& root = transform();
-    if (auto* caption = childAt(&root, 1)) shareNameText = caption->get<vx::Text>();
+    if (auto* caption = childAt(root, 1)) shareNameText = caption->get<vx::Text>();
     shareBtn = gameObject().get<vx::Button>();
-    vx::Transform* states = root.child(2);
-    shareBtnImage = childAt(states, 0);
-    claimBtnImage = childAt(states, 1);
+    if (vx::Transform* states = root.child(2)) {
+        shareBtnImage = childAt(*states, 0);
+        claimBtnImage = childAt(*states, 1);
+    }
     if (auto* caption = shareNameText.need("SocialShareButton.shareNameText"))
         caption->text = gameObject().name != "General" ? "Share Velorix on " + gameObject().name : "Share Velorix";
 }
@@ -76,7 +73,6 @@ void SocialShareButton::SetUpButtonClickListner() {
     if (!button) return;
     button->onClick.removeAllListeners();
     auto self = vx::Handle<SocialShareButton>(this);
-    auto nameOf = [](const vx::Handle<vx::GameObject>& image) { return image ? image.get()->name : std::string(); };
     if (flow::prefsOf(world()).has(shareKey())) {
         SetupButtonImage(nameOf(claimBtnImage));
         button->onClick.addListener([self] {

@@ -1,6 +1,5 @@
 #include "game/flow/game_manager.h"
 
-#include <charconv>
 
 #include <spdlog/spdlog.h>
 
@@ -11,6 +10,7 @@
 #include "game/flow/feedback.h"
 #include "game/flow/game_over_screen_control.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/reading.h"
 #include "game/flow/run_state.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/flow/tostscript.h"
@@ -389,10 +389,8 @@ void GameManager::GameStartAudioCheck() {
 void GameManager::applySelectedSkin() {
     if (texturelist.empty()) return;
     std::string stored = flow::prefsOf(world()).getString(selectedBallPreferenceKey);
-    int index = 0;
-    auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), index);
-    if (error != std::errc() || end != stored.data() + stored.size() || index < 0 ||
-        index >= static_cast<int>(texturelist.size())) {
+    int index = wholeNumber(stored).value_or(-1);
+    if (index < 0 || index >= static_cast<int>(texturelist.size())) {
         spdlog::error("selected ball '{}' is not a skin; showing skin 0", stored);
         index = 0;
     }

@@ -4,17 +4,13 @@
 
 #include "game/flow/game_manager.h"
 #include "game/flow/platform_access.h"
+#include "game/flow/reading.h"
 #include "engine/ui/ui.h"
 #include "game/shop/shop_screen_manager.h"
 
 namespace vx::game {
 
 namespace {
-
-vx::GameObject* childAt(vx::GameObject& object, int index) {
-    vx::Transform* child = object.transform().child(index);
-    return child ? &child->gameObject() : nullptr;
-}
 
 // The buy button for a locked skin: "Watch" for a video unlock, else the price beside a gem.
 void showLockedPrice(ShopScreenManager& shop, int price) {
@@ -42,9 +38,9 @@ const vx::Operations& BallSkinButtonHandler::operations() const {
 void BallSkinButtonHandler::start() {
     BallSkinbtn = gameObject().get<vx::Button>();
     ballskinbtnimage = gameObject().get<vx::Image>();
-    video_lock_img_container = childAt(gameObject(), 1);
+    video_lock_img_container = childAt(transform(), 1);
     video_lock_img = video_lock_img_container ? video_lock_img_container.get()->get<vx::Image>() : nullptr;
-    Outline_and_checkmark = childAt(gameObject(), 2);
+    Outline_and_checkmark = childAt(transform(), 2);
     Setupbuttonclicklistner();
 }
 

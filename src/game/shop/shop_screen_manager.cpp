@@ -1,6 +1,5 @@
 #include "game/shop/shop_screen_manager.h"
 
-#include <charconv>
 #include <optional>
 
 #include <spdlog/spdlog.h>
@@ -16,19 +15,13 @@
 #include "engine/ui/ui.h"
 #include "game/shop/ball_skin_button_handler.h"
 #include "game/flow/vocabulary.h"
+#include "game/flow/reading.h"
 
 namespace vx::game {
 
 namespace {
 
 using Status = ShopScreenManager::BallSkinStatus;
-
-std::optional<int> parseNumber(std::string_view text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 const std::vector<std::shared_ptr<const vx::Texture>>& skinTextures() {
     static const std::vector<std::shared_ptr<const vx::Texture>> none;
@@ -112,7 +105,7 @@ bool ShopScreenManager::isUnlocked(std::string_view skin) const {
 }
 
 int ShopScreenManager::priceOf(std::string_view skin) const {
-    auto index = parseNumber(skin);
+    auto index = wholeNumber(skin);
     if (!index || *index < 0 || *index >= static_cast<int>(price.size())) {
         spdlog::error("skin '{}' has no price; it can only be unlocked by video", skin);
         return kVideoPrice;
@@ -248,7 +241,7 @@ void ShopScreenManager::Unlockskin() {
     prefs.batch([&] {
         // The price on display is what is paid; "Watch" (and "Play", already unlocked) cost nothing.
         if (auto* label = price_Watch_Text.get())
-            if (auto cost = parseNumber(label->text))
+            if (auto cost = wholeNumber(label->text))
                 if (auto* gems = Score_Gemes_Increment_Manager::Inst.need()) {
                     gems->addGemes(-*cost);
                     showGemChange(-*cost);
@@ -262,7 +255,7 @@ void ShopScreenManager::Unlockskin() {
     auto* picture = highlighted->ballskinbtnimage.get();
     celebrate(highlighted->gameObject(), highlighted->Outline_and_checkmark.get(),
               picture ? &picture->gameObject() : nullptr);
-    applyToBall(parseNumber(prefs.getString(GameManager::selectedBallPreferenceKey)).value_or(-1));
+    applyToBall(wholeNumber(prefs.getString(GameManager::selectedBallPreferenceKey)).value_or(-1));
     Import_playtext_in_buybutton();
 }
 
