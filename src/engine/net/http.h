@@ -3,7 +3,9 @@
 // visible in the Phase::Input step of a later frame (never half-way through a frame).
 //
 // Contract every client keeps, whatever its backend:
-//   - http and https only, for the request and for every redirect; TLS peers are verified.
+//   - http and https only; TLS peers are verified. A redirect is followed only by a GET and
+//     only to the same scheme, host and port; any other redirect ends the transfer as a
+//     transport error, so a POST is never sent again and https never turns into http.
 //   - each transfer has its own limits: seconds to connect, seconds in all, bytes of body.
 //     Running past any of them ends the transfer as a transport error.
 //   - done() turns true once; then either transportError() is non-empty (no usable response:

@@ -1,10 +1,13 @@
 // The libcurl client against real servers on the loopback interface: what a form POST carries,
-// responses of every status, and each way a transfer must end as a transport error (refused,
-// time limits, body caps, redirects to other schemes, an unverified certificate, cancelling),
+// responses of every status, redirects within the same origin, and each way a transfer must end
+// as a transport error (refused, time limits, body caps, redirects elsewhere or of a POST, an
+// unverified certificate, cancelling),
 // with no handle left open afterwards. Every wait is bounded by short limits.
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -27,12 +30,14 @@ struct Curl : ::testing::Test {
         return o;
     }
     test::LoopbackServer server;  // outlives the client, which closes its kept-alive connections first
+    std::atomic<int> posts{0};
     Headless backend{realNetwork()};
     CurlHttpClient& client = static_cast<CurlHttpClient&>(*backend.world().find<HttpClient>());
 
     Curl() {
         auto& r = server.routes();
-        r.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+        r.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
+            ++posts;
             res.set_content("type=" + req.get_header_value("Content-Type") + "\nbody=" + req.body +
                                 "\nfields=" + std::to_string(req.params.size()),
                             "text/plain");
@@ -57,6 +62,8 @@ struct Curl : ::testing::Test {
         r.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect(req.get_param_value("to"));
         });
+        r.Post("/moved", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(server.url("/form"), 307); });
+        r.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         r.Get("/fine", [](const httplib::Request&, httplib::Response& res) { res.set_content("fine", "text/plain"); });
         server.start();
     }
@@ -100,17 +107,38 @@ TEST_F(Curl, OtherStatusCodesStillBringTheirBody) {
     EXPECT_EQ(t->body(), "<html>no such page</html>");
 }
 
-TEST_F(Curl, RedirectsAreFollowedWithinHttpOnly) {
-    auto fine = client.start(get("/redirect?to=" + server.url("/fine")));
-    await(*fine);
-    EXPECT_EQ(fine->body(), "fine");
-    for (std::string target : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+TEST_F(Curl, RedirectsAreFollowedOnlyByAGetWithinItsOrigin) {
+    for (std::string target : {server.url("/fine"), std::string("/fine")}) {
+        auto fine = client.start(get("/redirect?to=" + target));
+        await(*fine);
+        EXPECT_EQ(fine->body(), "fine") << target;
+    }
+    test::LoopbackServer other;
+    std::atomic<int> elsewhere{0};
+    other.routes().Get("/fine", [&](const httplib::Request&, httplib::Response& res) {
+        ++elsewhere;
+        res.set_content("elsewhere", "text/plain");
+    });
+    other.start();
+    std::string port = std::to_string(server.port());
+    for (std::string target : {other.url("/fine"), "http://localhost:" + port + "/fine",
+                               "https://127.0.0.1:" + port + "/fine", std::string("file:///etc/passwd"),
+                               std::string("ftp://127.0.0.1/x"), std::string("gopher://127.0.0.1/")}) {
         SCOPED_TRACE(target);
         auto t = client.start(get("/redirect?to=" + target));
         await(*t);
         EXPECT_TRUE(t->failed());
         EXPECT_TRUE(t->body().empty());
     }
+    EXPECT_EQ(elsewhere, 0);
+    auto loop = client.start(get("/loop"));
+    await(*loop);
+    EXPECT_EQ(loop->transportError(), "more than 5 redirects");
+    // A 307 would have the form sent again, even to its own host: never.
+    auto moved = client.start(formPost(server.url("/moved"), {{"appId", "com.velorix.game"}}, {2, 3, kServiceAnswerCap}));
+    await(*moved);
+    EXPECT_TRUE(moved->failed());
+    EXPECT_EQ(posts, 0);
     expectNothingRunning();
 }
 

@@ -1,6 +1,8 @@
 #include "engine/net/native/curl_http_client.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,25 @@ constexpr long kMaxRedirects = 5;
 
 long milliseconds(double seconds) {
     return seconds > 0 ? static_cast<long>(seconds * 1000 + 0.5) : 1;
+}
+
+// Scheme, host and port of an address, lower case, the port filled in from the scheme; empty
+// when curl cannot read the address.
+std::string originOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    std::string origin;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+            char* text = nullptr;
+            if (curl_url_get(parsed, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
+            origin += text;
+            origin += ' ';
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(parsed);
+    std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+    return origin;
 }
 
 }  // namespace
@@ -36,6 +57,10 @@ struct CurlHttpClient::Core {
     struct Easy {
         std::uint64_t id = 0;
         CURL* handle = nullptr;
+        std::string url;
+        bool post = false;
+        int redirects = 0;
+        std::string refusal;  // why a redirect was not followed
         curl_slist* headers = nullptr;
         std::string body;
         std::size_t cap = 0;
@@ -88,6 +113,7 @@ struct CurlHttpClient::Core {
                 if (msg->msg != CURLMSG_DONE) continue;
                 Easy* easy = nullptr;
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &easy);
+                if (followedRedirect(*easy, msg->data.result)) continue;
                 Result result = finished(*easy, msg->data.result);
                 {
                     std::lock_guard lock(mutex);
@@ -106,6 +132,8 @@ struct CurlHttpClient::Core {
         auto easy = std::make_unique<Easy>();
         easy->id = id;
         easy->cap = request.limits.maxBodyBytes;
+        easy->url = request.url;
+        easy->post = request.method == HttpMethod::Post;
         CURL* h = curl_easy_init();
         if (!h) {
             std::lock_guard lock(mutex);
@@ -117,8 +145,6 @@ struct CurlHttpClient::Core {
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -155,7 +181,32 @@ struct CurlHttpClient::Core {
         return bytes;
     }
 
+    // A redirect is followed only by a GET, to the same scheme, host and port, at most
+    // kMaxRedirects times: true when the transfer goes on at the new address. Any other
+    // redirect ends the transfer with its refusal; a POST is never sent again.
+    bool followedRedirect(Easy& easy, CURLcode code) {
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy.handle, CURLINFO_REDIRECT_URL, &location);
+        if (code != CURLE_OK || status < 300 || status > 399 || !location) return false;
+        std::string target = location;
+        if (easy.post) easy.refusal = "redirect of a POST refused: " + target;
+        else if (originOf(target).empty() || originOf(target) != originOf(easy.url))
+            easy.refusal = "redirect to another scheme, host or port refused: " + target;
+        else if (++easy.redirects > kMaxRedirects)
+            easy.refusal = "more than " + std::to_string(kMaxRedirects) + " redirects";
+        if (!easy.refusal.empty()) return false;
+        curl_multi_remove_handle(multi, easy.handle);
+        easy.url = std::move(target);
+        easy.body.clear();
+        curl_easy_setopt(easy.handle, CURLOPT_URL, easy.url.c_str());
+        curl_multi_add_handle(multi, easy.handle);
+        return true;
+    }
+
     static Result finished(Easy& easy, CURLcode code) {
+        if (!easy.refusal.empty()) return {easy.id, 0, {}, easy.refusal};
         if (easy.overCap || code == CURLE_FILESIZE_EXCEEDED) return {easy.id, 0, {}, bodyOverCapError(easy.cap)};
         if (code != CURLE_OK) {
             std::string text = curl_easy_strerror(code);

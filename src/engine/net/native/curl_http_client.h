@@ -3,8 +3,9 @@
 // step of each frame, takes the transfers that finished. So neither name lookups, TLS handshakes
 // nor a slow server ever hold up a frame.
 //
-// Each transfer: http or https only (redirects followed up to 5 times, and only to http or
-// https), TLS peer and host verified, its own connect and total time limits, the body cap
+// Each transfer: http or https only; a redirect is followed (up to 5 times) only by a GET and
+// only to the same scheme, host and port, any other ends the transfer as a transport error, so
+// a POST is never sent again and https never falls back to http; TLS peer and host verified, its own connect and total time limits, the body cap
 // enforced while receiving (a longer body ends the transfer as a transport error at once, and so
 // does a Content-Length over the cap), no cookies, no decompression (the cap counts the bytes
 // that arrive). An abandoned or cancelled transfer is removed from the multi handle by the worker
