@@ -180,6 +180,25 @@ test('a run played with taps: splash advert, PLAY, a tap on the left half', asyn
   await context.close();
 });
 
+test('keys: Enter closes the splash advert and presses the ringed button; P presses none off a run', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, url + '?seed=1');
+  await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 1, null,
+                             { timeout: 15000 });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 0, null,
+                             { timeout: 5000 });
+  await buttonCentre(page, 'StartButton');
+  await page.keyboard.press('ArrowDown');  // the ring from PLAY to the shop's button
+  await page.keyboard.press('p');
+  await page.waitForTimeout(500);
+  assert.equal(await buttonRect(page, 'BackButton'), '', 'P opened the shop');
+  await page.keyboard.press('Enter');
+  await buttonCentre(page, 'BackButton');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('each load plays a run of its own and logs its seed; the address can fix it', async () => {
   const context = await browser.newContext(phone);
   const seedOf = async (query) => {
@@ -295,6 +314,7 @@ test('the earn screen with its service down ends empty; sharing copies the messa
     assert.equal(earn.state, 'Empty');
     assert.deepEqual(earn.entries, []);
     assert.equal(earn.loader, false);
+    assert.equal(earn.reason, 'Could not reach the games list');
 
     // This browser has no share sheet: the message goes to the clipboard, and a toast says so.
     // (The browser's clipboard can outlive a page: it starts with something else.)
