@@ -200,7 +200,7 @@ void GameManager::destroyIfLive(vx::Handle<vx::GameObject>& handle) {
 
 void GameManager::StartButton() {
     if (shopscreenpanel) {
-        moveMainCanvasChild(1, 0);
+        moveMainCanvasChild(kCanvasMiddle, kCanvasBottom);
         destroyIfLive(shopscreenpanel);
     }
     destroyIfLive(startPanel);
@@ -248,7 +248,7 @@ void GameManager::Home_Button() {
     destroyIfLive(continuepanel);
     if (pausebtnoverlaypanel) {
         destroyIfLive(pausebtnoverlaypanel);
-        moveMainCanvasChild(2, 0);
+        moveMainCanvasChild(kCanvasTop, kCanvasBottom);
     }
     setSpawnerEnabled(false);
     Instantiate_Homescreen();
@@ -266,7 +266,7 @@ void GameManager::ShopBackButton() { StartPanelActivation(); }
 void GameManager::Shop_btn() {
     if (auto* shop = createScreen(shopscreen, "GameManager.shopscreen")) shopscreenpanel = shop;
     if (auto* home = startPanel.get()) home->setActive(false);
-    moveMainCanvasChild(0, 1);
+    moveMainCanvasChild(kCanvasBottom, kCanvasMiddle);
 }
 
 void GameManager::Continuepanelactivation() {

@@ -85,6 +85,13 @@ public:
     // toast's whole timeline, once the live one is gone and no advert covers the game. The
     // newest message, live or waiting, is not queued again.
     void queueToast(std::string text);
+    // Positions among the main canvas's three children, drawn in this order (at launch: the gem
+    // counter, the screen parent, the splash). The shop and the pause overlay move one and put
+    // it back.
+    static constexpr int kCanvasBottom = 0;
+    static constexpr int kCanvasMiddle = 1;
+    static constexpr int kCanvasTop = 2;
+    void moveMainCanvasChild(int from, int to);
     void MoreGamesBtn();
     void Setting_Button();
 
@@ -131,7 +138,6 @@ private:
     void setFog(bool on);
     void setBackgroundParticle(bool on);
     void setSpawnerEnabled(bool enabled);
-    void moveMainCanvasChild(int from, int to);
     void applySelectedSkin();
     void shuffleMusic();
     void setScoreText();

@@ -91,18 +91,17 @@ void GamePlayScreenManager::PausePlayBtn() {
 
 // The overlay goes in and out by whether one is held, whatever the time scale said.
 void GamePlayScreenManager::toggleOverlay(GameManager& game) {
-    vx::GameObject* canvas = game.maincanvas.need();
     if (vx::GameObject* overlay = game.pausebtnoverlaypanel.get()) {
         world().destroy(*overlay);
         game.pausebtnoverlaypanel.reset();
-        if (vx::Transform* third = canvas ? canvas->transform().child(2) : nullptr) third->setSiblingIndex(0);
+        game.moveMainCanvasChild(GameManager::kCanvasTop, GameManager::kCanvasBottom);
         return;
     }
     vx::GameObject* parent = game.screenParent.need();
     if (!parent || !game.pausbuttonoverlayscreen) return;
     game.pausebtnoverlaypanel = &world().instantiate(*game.pausbuttonoverlayscreen, &parent->transform());
     if (vx::Transform* first = parent->transform().child(0)) first->setAsLastSibling();
-    if (vx::Transform* first = canvas ? canvas->transform().child(0) : nullptr) first->setAsLastSibling();
+    game.moveMainCanvasChild(GameManager::kCanvasBottom, GameManager::kCanvasTop);
 }
 
 }  // namespace vx::game

@@ -270,8 +270,7 @@ void ShopScreenManager::Back_btn() {
     if (world().random().range(0, 3) == 1)
         if (auto* ads = AdsManager::inst.need()) ads->ShowInterstitial(advert::shopscreen);
     if (auto* game = GameManager::inst.need()) {
-        if (auto* canvas = game->maincanvas.need())
-            if (vx::Transform* second = canvas->transform().child(1)) second->setSiblingIndex(0);
+        game->moveMainCanvasChild(GameManager::kCanvasMiddle, GameManager::kCanvasBottom);
         if (auto* home = game->startPanel.need()) home->setActive(true);
     }
     world().destroy(gameObject());
