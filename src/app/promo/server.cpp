@@ -95,7 +95,7 @@ Answer Server::answer(std::string_view method, std::string_view target, std::str
     if (question != target.npos) addFormFields(target.substr(question + 1), params);
 
     if (method == "OPTIONS") return {204, "", "", false, ""};
-    if (method == "POST" && path == kServicePath) {
+    if (method == "POST" && path == game::settings::promotionServicePath) {
         if (!isForm(type)) return jsonError(400, "expected a form (application/x-www-form-urlencoded)");
         addFormFields(body, params);
         auto count = params.count("appId");

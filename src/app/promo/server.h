@@ -19,10 +19,9 @@
 
 #include "app/promo/catalogue.h"
 #include "app/promo/icons.h"
+#include "game/content/settings.h"
 
 namespace vx::app::promo {
-
-inline constexpr std::string_view kServicePath = "/iApp/AdService/getGameAd.php";
 
 struct Settings {
     std::string bind = "127.0.0.1";

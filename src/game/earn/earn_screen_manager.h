@@ -57,9 +57,6 @@ public:
     std::vector<std::string> gameLink;
     std::vector<std::string> iconImageLink;
 
-    // The service answers a form POST to this path of its address.
-    static constexpr std::string_view kServicePath = "/iApp/AdService/getGameAd.php";
-
     // What the screen takes of an answer, each cut logged when it applies: no more games than a
     // player scrolls through, and no more of a title (one line) or a description (three lines)
     // than a row shows. Counted in characters, never cutting one in two.

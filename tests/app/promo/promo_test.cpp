@@ -83,7 +83,7 @@ struct Promo : ::testing::Test {
         return lines.size();
     }
     httplib::Result ask(const std::string& body, const std::string& type = "application/x-www-form-urlencoded") {
-        return client.Post(std::string(kServicePath), body, type);
+        return client.Post(std::string(game::settings::promotionServicePath), body, type);
     }
 };
 
@@ -150,7 +150,7 @@ TEST_F(Promo, MalformedRequestsGet400WithAShortJsonError) {
 }
 
 TEST_F(Promo, PreflightAndOneLogLinePerRequest) {
-    auto pre = client.Options(std::string(kServicePath));
+    auto pre = client.Options(std::string(game::settings::promotionServicePath));
     ASSERT_TRUE(pre);
     EXPECT_EQ(pre->status, 204);
     EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Methods"), "POST, GET, OPTIONS");
@@ -228,7 +228,7 @@ TEST_F(Promo, AGoodClientIsAnsweredWhileSlowAndIdleClientsAreCutOff) {
     for (int i = 0; i < 3; ++i) {
         httplib::Client good("127.0.0.1", port);
         good.set_read_timeout(5);
-        auto res = good.Post(std::string(kServicePath), "appId=com.velorix.game", "application/x-www-form-urlencoded");
+        auto res = good.Post(std::string(game::settings::promotionServicePath), "appId=com.velorix.game", "application/x-www-form-urlencoded");
         ASSERT_TRUE(res) << "request " << i;
         EXPECT_EQ(res->status, 200);
     }
