@@ -8,6 +8,7 @@
 set -eu
 cmake=$1 build=$2 work=$3
 shift 3
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 root="$work/root"
@@ -37,24 +38,16 @@ done
 cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$prefix/bin/velorix-sim" --version
-args="--data-dir $work/player --mute --frames 60"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$prefix/bin/velorix" $args ||
-    SDL_AUDIODRIVER=dummy xvfb-run -a "$prefix/bin/velorix" $args
+"$here/../../scripts/headless-game" "$prefix/bin/velorix" --data-dir "$work/player" --mute --frames 60
 [ -f "$work/player/prefs.sqlite" ] || fail "the installed game kept no progress in its data folder"
 
 # The installed promotion service serves the catalogue and icons installed beside it.
 [ -f "$prefix/share/velorix/promo/catalogue.json" ] || fail "no promotion catalogue in share/velorix"
 [ -n "$(ls "$prefix/share/velorix/promo/icons")" ] || fail "no promotion icons in share/velorix"
-"$prefix/bin/velorix-promo" --port 0 >"$work/promo.log" 2>&1 &
-promo=$!
-found=""
-for _ in $(seq 100); do
-    found=$(sed -n 's/^velorix-promo: catalogue //p' "$work/promo.log")
-    [ -n "$found" ] && break
-    sleep 0.05
-done
-kill "$promo" 2>/dev/null || true
-wait "$promo" || true
+. "$here/../../scripts/local-promo.sh"
+trap stop_local_promo EXIT
+start_local_promo "$prefix/bin/velorix-promo"
+found=$(sed -n 's/^velorix-promo: catalogue //p' "$promo_log")
 expected="$prefix/share/velorix/promo/catalogue.json, icons $prefix/share/velorix/promo/icons"
-[ "$found" = "$expected" ] || { cat "$work/promo.log"; fail "velorix-promo did not read its installed data"; }
+[ "$found" = "$expected" ] || { cat "$promo_log"; fail "velorix-promo did not read its installed data"; }
 echo "install_check: the installed tree under $prefix is complete and the game runs"

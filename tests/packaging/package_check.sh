@@ -3,9 +3,10 @@
 #   package_check.sh CPACK BUILD_DIR WORK_DIR VERSION
 # Lists its files and its computed dependencies with dpkg-deb and checks the essentials are
 # there. As root on a throwaway machine (CI=true) it also installs the package with apt, plays
-# the installed game offscreen and removes the package again.
+# the installed game without a display and removes the package again.
 set -eu
 cpack=$1 build=$2 work=$3 version=$4
+headless="$(cd "$(dirname "$0")" && pwd)/../../scripts/headless-game"
 rm -rf "$work"
 mkdir -p "$work"
 fail() {
@@ -38,9 +39,8 @@ if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = "true" ]; then
     cd "$work"
     apt-get install -y -qq "./velorix_${version}_amd64.deb"
     status=0
-    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy /usr/bin/velorix --data-dir "$work/player" --mute --frames 60 ||
-        SDL_AUDIODRIVER=dummy xvfb-run -a /usr/bin/velorix --data-dir "$work/player" --mute --frames 60 || status=$?
+    "$headless" /usr/bin/velorix --data-dir "$work/player" --mute --frames 60 || status=$?
     apt-get remove -y -qq velorix
     [ "$status" -eq 0 ] || fail "the installed game did not run"
-    echo "package_check: installed with apt, ran offscreen, removed"
+    echo "package_check: installed with apt, ran without a display, removed"
 fi

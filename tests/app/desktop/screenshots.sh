@@ -14,14 +14,13 @@ out=$3
 rm -rf "$out"
 mkdir -p "$out"
 
-# SDL's offscreen driver renders through EGL; where that has no GL, a virtual X server does.
 # The GL driver keeps a few allocations of its own until exit, which a sanitised build would
 # report as leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-game() {
-    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$velorix" "$@" ||
-        SDL_AUDIODRIVER=dummy xvfb-run -a "$velorix" "$@"
-}
+headless="$(dirname "$0")/../../../scripts/headless-game"
+VX_HEADLESS_DRIVER=$("$headless" --driver "$velorix")
+export VX_HEADLESS_DRIVER
+game() { "$headless" "$velorix" "$@"; }
 
 # A data folder that cannot be written (a file stands in its way): the game plays without
 # saving, says so once, and logs to standard error alone.

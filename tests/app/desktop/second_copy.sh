@@ -11,14 +11,14 @@ mkdir -p "$out/data"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=dummy
 unset DISPLAY  # no message box to wait on
-game() {
-    SDL_VIDEODRIVER=offscreen "$velorix" --data-dir "$out/data" --mute "$@" ||
-        xvfb-run -a "$velorix" --data-dir "$out/data" --mute "$@"
-}
+headless="$(dirname "$0")/../../../scripts/headless-game"
+VX_HEADLESS_DRIVER=$("$headless" --driver "$velorix")
+export VX_HEADLESS_DRIVER
+game() { "$headless" "$velorix" --data-dir "$out/data" --mute "$@"; }
 
 game --frames 30
 rm "$out/data/velorix.log"  # the first copy makes it anew once it holds the folder
-SDL_VIDEODRIVER=offscreen "$velorix" --data-dir "$out/data" --mute --fps 30 2> "$out/first.txt" &
+"$headless" "$velorix" --data-dir "$out/data" --mute --fps 30 2> "$out/first.txt" &
 first=$!
 trap 'kill $first 2>/dev/null || true' EXIT
 tries=0
@@ -28,10 +28,8 @@ until [ -e "$out/data/velorix.log" ]; do
     sleep 0.1
 done
 
-# On the first copy's driver, without game's fallback, which would start a third copy when this
-# one rightly fails.
 status=0
-SDL_VIDEODRIVER=offscreen "$velorix" --data-dir "$out/data" --mute --frames 30 2> "$out/second.txt" || status=$?
+game --frames 30 2> "$out/second.txt" || status=$?
 [ $status -eq 1 ] || { echo "second copy: status $status"; cat "$out/second.txt"; exit 1; }
 grep -q "Velorix is already running with the data folder" "$out/second.txt"
 kill $first

@@ -9,6 +9,7 @@ rm -rf "$work"
 mkdir -p "$work/data"
 
 . "$(dirname "$0")/../../../scripts/local-promo.sh"
+trap stop_local_promo EXIT
 start_local_promo "$promo"
 [ -n "$promo_url" ] || { echo "velorix-promo did not start"; exit 1; }
 
