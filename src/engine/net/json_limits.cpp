@@ -33,6 +33,8 @@ ParsedJson parseLimitedJson(std::string_view text, JsonLimits limits) {
     if (text.size() > limits.maxBytes)
         return {std::nullopt, "document of " + std::to_string(text.size()) + " bytes is over the limit of " +
                                   std::to_string(limits.maxBytes)};
+    // The parser takes a NUL byte for the end of the text and would accept whatever came before it.
+    if (text.find('\0') != std::string_view::npos) return {std::nullopt, "document holds a NUL byte"};
     if (deeperThan(text, limits.maxDepth))
         return {std::nullopt, "document nested deeper than " + std::to_string(limits.maxDepth) + " levels"};
     try {

@@ -1,7 +1,7 @@
 // JSON from outside the game (a server's answer, a cached copy of one): parsed with limits, so a
 // hostile document costs a bounded amount of time and memory and never throws at the caller.
-// A document over the size cap, nested deeper than the depth limit, with invalid UTF-8 or not
-// JSON at all gives no value and an error text for the log, all alike.
+// A document over the size cap, nested deeper than the depth limit, with invalid UTF-8, holding
+// a NUL byte or not JSON at all gives no value and an error text for the log, all alike.
 #pragma once
 
 #include <cstddef>

@@ -69,6 +69,8 @@ DecodedPng decodePng(std::string_view file, PngLimits limits) {
     picture.rgba.resize(size);
     if (int err = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return refused(spng_strerror(err));
+    // The picture data's checksums are checked only as the chunks are read to the end.
+    if (int err = spng_decode_chunks(ctx.get())) return refused(spng_strerror(err));
     return {std::move(picture), {}};
 }
 

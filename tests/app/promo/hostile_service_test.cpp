@@ -1,7 +1,8 @@
 // The earn screen against hostile promotion services on loopback, with the real HTTP client:
-// a 100 MB body, JSON nested 100,000 levels deep, a body dripped a byte a second, and invalid
-// UTF-8. Each ends Empty (a transport error) or Stuck (an unprocessable answer), with nothing
-// stored as the day's answer, and no frame ever waits on the network.
+// a 100 MB body, JSON nested 100,000 levels deep, a body dripped a byte a second, invalid UTF-8
+// and text after a NUL byte. Each ends Empty (a transport error) or Stuck (an unprocessable
+// answer), with nothing stored as the day's answer, and no frame ever waits on the network. A
+// slow answer within the time limits is listed.
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -22,6 +23,30 @@ struct Case {
     const char* name;
     std::string endState;
 };
+
+vx::HeadlessOptions realNetwork() {
+    vx::HeadlessOptions options;
+    options.httpClient = [](vx::World& w) { return std::make_unique<vx::CurlHttpClient>(w); };
+    return options;
+}
+
+// Opens the earn screen against the service at `path` and plays frames at the game's rate until
+// the request is over (25 s at most), keeping the longest frame.
+void openEarnAgainst(TestGame& game, const vx::test::LoopbackServer& server, const std::string& path,
+                     Clock::duration& longestFrame) {
+    game.reachHome();
+    vx::game::settings::promotionServiceUrl = server.url(path);
+    game.run("net online\nclick EarnButton");
+    vx::game::settings::promotionServiceUrl = std::string(vx::game::settings::defaultPromotionServiceUrl);
+    auto& http = *game.world().find<vx::HttpClient>();
+    auto end = Clock::now() + 25s;
+    while ((http.running() > 0 || game.dump()["earn"]["state"] == "Loading") && Clock::now() < end) {
+        auto before = Clock::now();
+        game.session().frame();
+        longestFrame = std::max(longestFrame, Clock::now() - before);
+        std::this_thread::sleep_until(before + 16ms);
+    }
+}
 
 TEST(HostileService, EveryAnswerEndsEmptyOrStuckAndNoFrameWaits) {
     vx::test::LoopbackServer server;
@@ -50,32 +75,22 @@ TEST(HostileService, EveryAnswerEndsEmptyOrStuckAndNoFrameWaits) {
         res.set_content("{\"url\":\"http://127.0.0.1/\",\"list\":[{\"nm\":\"\xff\xfe\xc0\",\"ds\":\"d\",\"ic\":\"a\",\"id\":\"b.c\"}]}",
                         "application/json");
     });
+    r.Post("/nul/iApp/AdService/getGameAd.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(R"({"url":"http://127.0.0.1/","list":[]})") + '\0' + "junk", "application/json");
+    });
     server.start();
 
     // One game at a time: the game's instance slots are shared by every game of the process.
     Clock::duration longestFrame{};
-    for (Case c : {Case{"huge", "Empty"}, Case{"deep", "Stuck"}, Case{"drip", "Empty"}, Case{"utf8", "Stuck"}}) {
+    for (Case c : {Case{"huge", "Empty"}, Case{"deep", "Stuck"}, Case{"drip", "Empty"}, Case{"utf8", "Stuck"},
+                   Case{"nul", "Stuck"}}) {
         SCOPED_TRACE(c.name);
-        vx::HeadlessOptions options;
-        options.httpClient = [](vx::World& w) { return std::make_unique<vx::CurlHttpClient>(w); };
-        TestGame game(options);
+        TestGame game(realNetwork());
         game.expectLog("Load From server");
         game.expectLog("promotion answer is not JSON");
-        game.reachHome();
-        vx::game::settings::promotionServiceUrl = server.url(std::string("/") + c.name + "/iApp/AdService/getGameAd.php");
-        game.run("net online\nclick EarnButton");
-        vx::game::settings::promotionServiceUrl = std::string(vx::game::settings::defaultPromotionServiceUrl);
-
-        // Frames at the game's rate until the request is over; the game's own limit of 20 s in
-        // all ends the drip.
+        // The game's own limit of 20 s in all ends the drip.
+        openEarnAgainst(game, server, std::string("/") + c.name + "/iApp/AdService/getGameAd.php", longestFrame);
         auto& http = *game.world().find<vx::HttpClient>();
-        auto end = Clock::now() + 25s;
-        while ((http.running() > 0 || game.dump()["earn"]["state"] == "Loading") && Clock::now() < end) {
-            auto before = Clock::now();
-            game.session().frame();
-            longestFrame = std::max(longestFrame, Clock::now() - before);
-            std::this_thread::sleep_until(before + 16ms);
-        }
         auto dump = game.dump();
         EXPECT_EQ(dump["earn"]["state"], c.endState);
         EXPECT_EQ(dump["earn"]["entries"].size(), 0u);
@@ -87,6 +102,24 @@ TEST(HostileService, EveryAnswerEndsEmptyOrStuckAndNoFrameWaits) {
     EXPECT_LT(longestFrame, 250ms);
     ::testing::Test::RecordProperty("longest_frame_us",
                                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(longestFrame).count()));
+}
+
+// A service that takes 3 s to answer is slow, not gone: well within the game's time limits.
+TEST(HostileService, ASlowAnswerWithinTheTimeLimitsIsListed) {
+    vx::test::LoopbackServer server;
+    server.routes().Post("/slow/iApp/AdService/getGameAd.php", [&server](const httplib::Request&, httplib::Response& res) {
+        server.stall(3s);
+        res.set_content(R"({"url":"http://127.0.0.1:9/","list":[{"nm":"Slow Game","ds":"d","ic":"slow","id":"com.slow.game"}]})",
+                        "application/json");
+    });
+    server.start();
+    TestGame game(realNetwork());
+    game.expectLog("Load From server");
+    Clock::duration longestFrame{};
+    openEarnAgainst(game, server, "/slow/iApp/AdService/getGameAd.php", longestFrame);
+    auto dump = game.dump();
+    EXPECT_EQ(dump["earn"]["state"], "Listed");
+    EXPECT_EQ(dump["earn"]["entries"].size(), 1u);
 }
 
 }  // namespace

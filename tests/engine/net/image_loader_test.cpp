@@ -53,15 +53,30 @@ std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+// The same PNG with a wrong checksum on its picture data (the IDAT chunk's CRC).
+std::string withWrongDataChecksum(std::string png) {
+    const std::size_t type = png.find("IDAT");
+    std::uint32_t length = 0;
+    for (std::size_t i = type - 4; i < type; ++i) length = (length << 8) | static_cast<unsigned char>(png[i]);
+    png[type + 4 + length] ^= 0x01;
+    return png;
+}
+
 struct Loader : ::testing::Test {
-    fs::path root = test::scratchFolder();
+    // The cache one level inside the test's scratch folder: a name that escaped it would land in
+    // the scratch folder, which every run starts empty.
+    fs::path scratch = test::scratchFolder();
+    fs::path root = scratch / "cache";
     Headless backend;
     fs::path folder = root / "Crossvane";
     ImageLoader loader{backend.world(), {root, 10}};
     int completions = 0;
     std::shared_ptr<const Texture> picture;
 
-    Loader() { backend.web().setDelay(0); }
+    Loader() {
+        fs::create_directories(root);
+        backend.web().setDelay(0);
+    }
 
     ImageLoadRequest request(std::string name, CacheMode mode = CacheMode::UseCached) {
         return {0, "https://promo.test/icons/" + name, "." + name, "Crossvane", mode, 10, name};
@@ -134,6 +149,7 @@ TEST_F(Loader, AnUnreadableCacheFileIsAMissAndIsReplaced) {
     };
     for (const Case& c : std::vector<Case>{
              {"truncated", good.substr(0, good.size() / 2)},
+             {"wrong checksum on its picture data", withWrongDataChecksum(good)},
              {"declares 30000 x 30000", pngClaiming(30000, 30000)},
              {"declares 1025 wide", pngClaiming(1025, 1)},
              {"text named .png", "<html>not found</html>"},
@@ -216,7 +232,7 @@ TEST_F(Loader, NamesThatAreNotPlainNeverBecomePaths) {
         EXPECT_TRUE(picture);
     }
     EXPECT_TRUE(fs::is_empty(root));
-    EXPECT_FALSE(fs::exists(root.parent_path() / "escape"));
+    for (const auto& entry : fs::directory_iterator(scratch)) EXPECT_EQ(entry.path(), root);
 }
 
 TEST_F(Loader, ADestroyedLoaderCompletesNothing) {
