@@ -48,7 +48,15 @@ public:
     // For handlers that stall: waits until the test ends or the time is up; false once stopping.
     bool stall(std::chrono::milliseconds most) {
         std::unique_lock lock(mutex_);
-        return !released_.wait_for(lock, most, [&] { return stopping_; });
+        ++stalling_;
+        bool released = released_.wait_for(lock, most, [&] { return stopping_; });
+        --stalling_;
+        return !released;
+    }
+    // How many handlers are stalling now: requests that reached the server and wait there.
+    int stalling() {
+        std::lock_guard lock(mutex_);
+        return stalling_;
     }
 
 private:
@@ -59,6 +67,7 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool stopping_ = false;
+    int stalling_ = 0;
 };
 
 }  // namespace vx::test

@@ -69,6 +69,7 @@ TEST_F(EarnAgainstPromo, ListsTheServicesGamesWithTheirIconsAndCachesThem) {
         game.run("log expect Load From server\nnet online\nclick EarnButton");
         Json earn = waitForIcons(game, count);
         EXPECT_EQ(earn["state"], "Listed");
+        ASSERT_EQ(earn["entries"].size(), count);
         EXPECT_EQ(earn["url"], server.iconsUrl());
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_EQ(earn["entries"][i]["title"], answer["list"][i]["nm"]);
@@ -86,6 +87,7 @@ TEST_F(EarnAgainstPromo, ListsTheServicesGamesWithTheirIconsAndCachesThem) {
     game.run("log expect Load local\nnet online\nclick EarnButton");
     Json earn = waitForIcons(game, count);
     EXPECT_EQ(earn["state"], "Listed");
+    ASSERT_EQ(earn["entries"].size(), count);
     for (const Json& entry : earn["entries"]) EXPECT_EQ(entry["icon"], "loaded");
 }
 

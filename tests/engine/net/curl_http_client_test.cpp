@@ -181,8 +181,13 @@ TEST_F(Curl, EveryFailureIsATransportErrorWithNothingLeftRunning) {
 TEST_F(Curl, CancelledAndAbandonedTransfersEndAtOnce) {
     auto cancelled = client.start(get("/never", {2, 8, kServiceAnswerCap}));
     auto abandoned = client.start(get("/never", {2, 8, kServiceAnswerCap}));
-    backend.runFrames(5);
-    std::this_thread::sleep_for(50ms);  // both connected and waiting for their answers
+    // Both connected and waiting for their answers.
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (server.stalling() < 2 && std::chrono::steady_clock::now() < end) {
+        backend.step();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(server.stalling(), 2);
     cancelled->cancel();
     abandoned.reset();
     EXPECT_TRUE(cancelled->failed());

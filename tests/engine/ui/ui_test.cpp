@@ -551,14 +551,22 @@ TEST_F(UiTest, ScaledElementHitsByItsScaledRect) {
     EXPECT_EQ(clicks, std::vector<std::string>{"grow"});
 }
 
+// The tween goes with its object: the interface stops animating, and an object made after it
+// (in the freed slot, as it happens) keeps its own scale.
 TEST_F(UiTest, TweenOfADestroyedObjectEndsQuietly) {
     GameObject& panel = element("panel", canvas).gameObject();
     tweenScale(panel, glm::vec3(1.0f), 0.5f);
     frame();
+    UiSystem& ui = world.service<UiSystem>();
+    EXPECT_TRUE(ui.animating());
     world.destroy(panel);
     frame();
+    GameObject& next = element("next", canvas).gameObject();
+    next.transform().localScale = glm::vec3(2.0f);
+    frame();
+    EXPECT_FALSE(ui.animating());
     frame(1.0);
-    SUCCEED();  // the sanitizers would report a touch of the freed object
+    EXPECT_EQ(next.transform().localScale, glm::vec3(2.0f));
 }
 
 TEST_F(UiTest, ShineSweepsOnUnscaledTimeAndLoopsAfterItsDelay) {

@@ -48,13 +48,22 @@ TEST_F(MovingTest, AGemCollectedJustBeforeADeathIsStillCredited) {
     EXPECT_EQ(counters().Gemes(), before + 1);
 }
 
+// Gems that roll past the ball, over the track and into the kill zone, are not paid.
 TEST_F(MovingTest, OnlyTheBallCollectsAGem) {
     quietRun();
     ghostBall();
+    const int before = counters().Gemes();
     spawner().Spawngemes();
     game.frames(10);
     EXPECT_FALSE(spawnedWith<GemesControl>().empty());  // on the track, among the others
-    EXPECT_EQ(icon(), nullptr);
+    for (int i = 0; i < 5 * 60 && !spawnedWith<GemesControl>().empty(); ++i) {
+        game.frames(1);
+        EXPECT_EQ(icon(), nullptr) << "an icon at " << world().time();
+    }
+    EXPECT_TRUE(spawnedWith<GemesControl>().empty());  // the kill zone took them
+    game.wait(0.6);
+    EXPECT_EQ(counters().Gemes(), before);
+    EXPECT_EQ(counters().currentlevelgemes, 0);
 }
 
 TEST_F(MovingTest, WhilePausedGemsSpinInPlace) {

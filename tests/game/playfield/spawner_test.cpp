@@ -11,28 +11,37 @@ namespace {
 
 class SpawnerTest : public Field {
 protected:
-    // Scaled times at which new waves appeared, over `seconds` of play.
-    std::vector<double> waveTimes(double seconds) {
+    // Scaled times at which new waves and new groups of gems appeared on the track.
+    struct Landings {
+        std::vector<double> waves, gems;
+    };
+    // What landed over `seconds` of play.
+    Landings landings(double seconds) {
         std::vector<vx::Handle<vx::GameObject>> seen;
-        std::vector<double> times;
-        const double end = world().time() + seconds;
-        auto look = [&] {
-            bool fresh = false;
-            for (vx::GameObject* o : spawnedWith<ObstacleMovement>()) {
+        Landings landed;
+        auto fresh = [&](const std::vector<vx::GameObject*>& objects) {
+            bool any = false;
+            for (vx::GameObject* o : objects) {
                 vx::Handle<vx::GameObject> h = o;
                 if (std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
                 seen.push_back(h);
-                fresh = true;
+                any = true;
             }
-            if (fresh) times.push_back(world().time());
+            return any;
         };
+        auto look = [&] {
+            if (fresh(spawnedWith<ObstacleMovement>())) landed.waves.push_back(world().time());
+            if (fresh(spawnedWith<GemesControl>())) landed.gems.push_back(world().time());
+        };
+        const double end = world().time() + seconds;
         look();
         while (world().time() < end) {
             game.frames(1);
             look();
         }
-        return times;
+        return landed;
     }
+    std::vector<double> waveTimes(double seconds) { return landings(seconds).waves; }
 };
 
 struct Pacing {
@@ -60,16 +69,39 @@ TEST_P(WaveGaps, ShrinkByTheReductionDownToTheFloor) {
 INSTANTIATE_TEST_SUITE_P(Floors, WaveGaps, ::testing::Values(Pacing{2.2f, 0.5f, 1.0f}, Pacing{2.2f, 0.5f, 1.2f}),
                          [](const auto& test) { return "Floor" + std::to_string(static_cast<int>(test.param.floor * 10)); });
 
-TEST_F(SpawnerTest, FirstWaveOfARunSetsUpTwoGemGroupsAndEveryLaterWaveOne) {
+// The first wave of a run brings the gems of its own gap and of the next; every later wave
+// those of the gap after it: so one group lands in every gap, the first one included, at least
+// half a second from either wave.
+TEST_F(SpawnerTest, OneGroupOfGemsLandsInEveryGapBetweenWaves) {
     game.reachHome();
+    ghostBall();
     game.click("StartButton");
-    EXPECT_EQ(spawner().first_gemes_spawn, 2);
-    EXPECT_EQ(spawner().pendingInvokes("Spawngemes"), 2);
-    EXPECT_EQ(spawner().pendingInvokes("Spawn"), 1);
-    spawner().Spawn();
-    EXPECT_EQ(spawner().pendingInvokes("Spawngemes"), 3);
-    spawner().Spawn();
-    EXPECT_EQ(spawner().pendingInvokes("Spawngemes"), 4);
+    const Landings landed = landings(9);
+    ASSERT_GE(landed.waves.size(), 5u);
+    const double frame = 1.0 / 60 + 1e-6;
+    for (std::size_t i = 0; i + 1 < landed.waves.size(); ++i) {
+        const double from = landed.waves[i], to = landed.waves[i + 1];
+        std::vector<double> inGap;
+        for (double t : landed.gems)
+            if (t > from && t < to) inGap.push_back(t);
+        ASSERT_EQ(inGap.size(), 1u) << "gap " << i;
+        EXPECT_GE(inGap[0] - from, 0.5 - frame) << "gap " << i;
+        EXPECT_GE(to - inGap[0], 0.5 - frame) << "gap " << i;
+    }
+}
+
+// Home from a run under way (the back key's dialog, yes) ends its waves: nothing more lands on
+// the track behind the home screen.
+TEST_F(SpawnerTest, GoingHomeEndsTheWaves) {
+    game.run("ads interstitial fill off");
+    startRun();
+    game.wait(1);
+    game.run("key back");
+    game.click("YesButton");
+    ASSERT_TRUE(manager().startPanel);
+    const Landings landed = landings(6);
+    EXPECT_TRUE(landed.waves.empty()) << landed.waves.size() << " waves, the first at " << landed.waves.front();
+    EXPECT_TRUE(landed.gems.empty()) << landed.gems.size() << " groups of gems";
 }
 
 TEST_F(SpawnerTest, AfterAContinueTheFirstGapHasNoGems) {
