@@ -19,6 +19,7 @@
 #include "game/flow/run_state.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/playfield/autoplay.h"
+#include "game/playfield/player_manager.h"
 
 namespace {
 
@@ -98,6 +99,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_button_rect(const char* name
 extern "C" EMSCRIPTEN_KEEPALIVE int velorix_gems() {
     auto* counters = vx::game::Score_Gemes_Increment_Manager::Inst.get();
     return counters ? counters->Gemes() : -1;
+}
+
+// The ball's place across the lanes (the middle lane at 0), or 0 before the game is in.
+extern "C" EMSCRIPTEN_KEEPALIVE float velorix_ball_x() {
+    auto* ball = game ? game->findObjectOfType<vx::game::PlayerManager>() : nullptr;
+    return ball ? ball->transform().position().x : 0;
 }
 
 // Whether a full-screen advert is on show (it takes the taps then).

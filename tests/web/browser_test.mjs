@@ -54,18 +54,19 @@ const gems = (page) => page.evaluate(() => Module.ccall('velorix_gems', 'number'
 const buttonRect = (page, name) =>
   page.evaluate((n) => Module.ccall('velorix_button_rect', 'string', ['string'], [n]), name);
 
+const afterAFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
 // The centre of a button of the layout once it stands still, in the page's CSS pixels (the
 // layout's are canvas pixels from the bottom left). Screens slide in: a tap where a button was a
 // frame ago can miss it, and on two cores a frame can take a good part of a second.
 async function buttonCentre(page, name) {
-  const afterAFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   let rect = '';
   for (const end = Date.now() + 15000; ;) {
     const now = await buttonRect(page, name);
     if (now !== '' && now === rect) break;
     assert.ok(Date.now() < end, `the button ${name} never stood still: '${now}'`);
     rect = now;
-    await afterAFrame();
+    await afterAFrame(page);
   }
   const [x, y, w, h] = rect.split(' ').map(Number);
   const ratio = await page.evaluate(() => document.getElementById('canvas').height / innerHeight);
@@ -94,6 +95,12 @@ async function closeSplashAdvert(page, screenshot) {
 async function tapButton(page, name) {
   const at = await buttonCentre(page, name);
   await page.touchscreen.tap(at.x, at.y);
+}
+
+// Once the browser's storage holds everything the game had written by now.
+async function storedByNow(page) {
+  const changes = await page.evaluate(() => Module.vxChanges || 0);
+  await page.waitForFunction((n) => (Module.vxStoredChanges || 0) >= n, changes, { timeout: 10000 });
 }
 
 // The open earn screen (src/app/wiring/earn_report.h) once it passes the check.
@@ -160,12 +167,19 @@ test('a run played with taps: splash advert, PLAY, a tap on the left half', asyn
 
   await closeSplashAdvert(page, 'advert.png');
 
-  // PLAY starts a run: the pause button appears.
+  // PLAY starts a run: the pause button appears, and the run takes taps. The ball moves to the
+  // left lane and rests there.
   await tapButton(page, 'StartButton');
   await buttonCentre(page, 'PauseButton');
-  await page.waitForTimeout(500);
   await page.touchscreen.tap(size.width * 0.25, size.height * 0.7);
-  await page.waitForTimeout(450);
+  const ballX = () => page.evaluate(() => Module.ccall('velorix_ball_x', 'number', [], []));
+  for (let x = NaN, end = Date.now() + 15000; ;) {
+    const now = await ballX();
+    if (now < 0 && now === x) break;
+    assert.ok(Date.now() < end, `the ball never came to rest on the left lane: at ${now}`);
+    x = now;
+    await afterAFrame(page);
+  }
   const shot = join(out, 'left.png');
   await page.screenshot({ path: shot });
 
@@ -223,17 +237,17 @@ test('gems survive a reload and a killed tab', async () => {
   let page = await open(context, url + '?autoplay');
   await page.waitForFunction(() => Module.ccall('velorix_gems', 'number', [], []) > 0, null, { timeout: 60000 });
   const earned = await gems(page);
-  await page.waitForTimeout(1000);  // a write is in the browser's storage within a second
+  await storedByNow(page);
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
   const afterReload = await gems(page);
   assert.ok(afterReload >= earned, `gems after the reload: ${afterReload}, earned before it: ${earned}`);
 
-  // A tab that dies runs no more code: what was written a second before it is kept all the same.
+  // A tab that dies runs no more code: what it had stored is kept all the same.
   await page.waitForFunction((n) => Module.ccall('velorix_gems', 'number', [], []) > n, afterReload,
                              { timeout: 60000 });
   const beforeCrash = await gems(page);
-  await page.waitForTimeout(1000);
+  await storedByNow(page);
   const cdp = await context.newCDPSession(page);
   cdp.send('Page.crash').catch(() => {});
   await page.waitForEvent('crash', { timeout: 5000 }).catch(() => {});
@@ -281,7 +295,7 @@ test('the earn screen lists the promotion service\'s games, and after a reload w
     assert.equal(earn.share.find((b) => b.name === 'Whatsapp')?.active, false);
     assert.match(promo.log(), /POST \/iApp\/AdService\/getGameAd\.php 200 .*appId=com\.velorix\.game/);
 
-    await page.waitForTimeout(1000);  // the icons are in the browser's storage within a second
+    await storedByNow(page);  // the icons
     await promo.stop();
     const asked = [];
     page.on('request', (r) => { if (r.url().startsWith(promo.address)) asked.push(r.url()); });
@@ -372,9 +386,10 @@ test('a host\'s config.json that is broken or names no web address: a clear mess
 });
 
 // The fetch client's page (fetch_check.cpp) and the routes it fetches, on one loopback origin.
-// closed counts the requests whose connection the client closed before their answer ended.
+// closed counts the requests whose connection the client closed before their answer ended, never
+// the requests that reached the route that never answers.
 async function fetchRoutes() {
-  const routes = { closed: 0 };
+  const routes = { closed: 0, never: 0 };
   const file = (name, type) => (req, res) =>
     res.writeHead(200, { 'Content-Type': type }).end(readFileSync(join(process.env.VX_FETCH_CHECK, name)));
   const handlers = {
@@ -391,7 +406,7 @@ async function fetchRoutes() {
     '/missing': (req, res) => res.writeHead(404).end('no such page'),
     '/fine': (req, res) => res.end('fine'),
     '/redirect': (req, res) => res.writeHead(302, { Location: new URL(req.url, 'http://x').searchParams.get('to') }).end(),
-    '/never': () => {},
+    '/never': () => { routes.never++; },
     '/slow': (req, res) => {
       res.writeHead(200);
       const drip = setInterval(() => res.write('a'), 50);
@@ -497,9 +512,12 @@ test('the fetch client: an answer waits for the next frame; cancelled and abando
     await step();
     assert.deepEqual(await read(fine), { done: true, status: 200, body: 'fine', error: '' });
 
+    const atServer = routes.never;
     const cancelled = await start('/never');
     const abandoned = await start('/never');
-    await page.waitForTimeout(200);  // both requests are at the server
+    for (const end = Date.now() + 5000; routes.never < atServer + 2 && Date.now() < end;)
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(routes.never, atServer + 2, 'both requests are at the server');
     await page.evaluate(([c, a]) => {
       Module.ccall('check_cancel', null, ['number'], [c]);
       Module.ccall('check_abandon', null, ['number'], [a]);

@@ -31,6 +31,10 @@ EM_JS(void, vx_mount_storage, (), {
     });
 });
 
+// Counts the changes to the persistent folder: the page's own checks (the browser test) wait
+// until Module.vxStoredChanges reaches the count of a moment, when all written by then is stored.
+EM_JS(void, vx_count_storage_change, (), { Module.vxChanges = (Module.vxChanges || 0) + 1; });
+
 // Copies the persistent folder to IndexedDB; a copy asked for while one runs follows it.
 EM_JS(void, vx_persist_storage, (), {
     if (Module.vxSyncing) {
@@ -38,10 +42,11 @@ EM_JS(void, vx_persist_storage, (), {
         return;
     }
     Module.vxSyncing = true;
+    var changes = Module.vxChanges || 0;
     FS.syncfs(false, function(err) {
         Module.vxSyncing = false;
         if (err) console.warn('velorix: data could not be stored', err);
-        else Module.vxStoredAt = performance.now();
+        else Module.vxStoredChanges = changes;
         if (Module.vxSyncAgain) {
             Module.vxSyncAgain = false;
             _vx_web_persist();
@@ -332,6 +337,7 @@ void start(Options options) {
 void StoredFolder::changed() {
     if (!unsaved_) changedAt_ = -1;
     unsaved_ = true;
+    vx_count_storage_change();
 }
 
 void StoredFolder::persistWhenDue(double now) {
