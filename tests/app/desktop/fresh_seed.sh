@@ -15,14 +15,14 @@ fail() {
     echo "FAIL $*"
     exit 1
 }
-game() {
-    SDL_VIDEODRIVER=offscreen "$velorix" "$@" || xvfb-run -a "$velorix" "$@"
-}
+headless="$(dirname "$0")/../../../scripts/headless-game"
+VX_HEADLESS_DRIVER=$("$headless" --driver "$velorix")
+export VX_HEADLESS_DRIVER
+game() { "$headless" "$velorix" "$@"; }
 # The autoplayed run at 4.5 s: its first wave and gems on the track, the second wave not yet.
 frames=270
-# The seed a launch logged (the last, should the offscreen attempt have failed and a virtual X
-# server played the run again).
-logged_seed() { sed -n 's/.* random seed \([0-9][0-9]*\): --seed \1 plays this run again$/\1/p' "$1" | tail -n 1; }
+# The seed a launch logged.
+logged_seed() { sed -n 's/.* random seed \([0-9][0-9]*\): --seed \1 plays this run again$/\1/p' "$1"; }
 
 for run in a b; do
     game --data-dir "$out/$run" --mute --size 540x960 --autoplay --frames $frames --screenshot "$out/$run.png" \
