@@ -113,6 +113,17 @@ struct GoodClient {
     }
 };
 
+// Connections opened a millisecond apart, so that each reaches the server: opened at once, those
+// beyond a short listen queue would seem open to the client and never be (the burst tests that).
+std::vector<std::unique_ptr<Connection>> openPaced(const std::string& host, int port, int count) {
+    std::vector<std::unique_ptr<Connection>> all;
+    for (int i = 0; i < count; ++i) {
+        all.push_back(std::make_unique<Connection>(host, port));
+        std::this_thread::sleep_for(1ms);
+    }
+    return all;
+}
+
 bool load(const std::string& host, int port, int requests, int clients) {
     std::atomic<int> next{0}, failures{0};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
@@ -147,8 +158,7 @@ bool load(const std::string& host, int port, int requests, int clients) {
 
 bool slow(const std::string& host, int port, int count) {
     const std::string start = "POST /iApp/AdService/getGameAd.php HTTP/1.1\r\nX-Slow: ";
-    std::vector<std::unique_ptr<Connection>> slow;
-    for (int i = 0; i < count; ++i) slow.push_back(std::make_unique<Connection>(host, port));
+    std::vector<std::unique_ptr<Connection>> slow = openPaced(host, port, count);
     std::atomic<bool> trickling{true};
     std::atomic<int> cut{0};
     std::thread trickle([&] {
@@ -176,8 +186,7 @@ bool slow(const std::string& host, int port, int count) {
 }
 
 bool idle(const std::string& host, int port, int count) {
-    std::vector<std::unique_ptr<Connection>> idle;
-    for (int i = 0; i < count; ++i) idle.push_back(std::make_unique<Connection>(host, port));
+    std::vector<std::unique_ptr<Connection>> idle = openPaced(host, port, count);
     GoodClient good;
     for (int i = 0; i < 6; ++i) {
         std::this_thread::sleep_for(200ms);

@@ -2,15 +2,16 @@
 // it lists. Prints the address it listens on, then one line per request; SIGINT or SIGTERM
 // ends it cleanly (status 0).
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -39,14 +40,16 @@ int writeIconFiles(const Icons& icons, const std::filesystem::path& folder) {
     return 0;
 }
 
-// One whole line at a time: the server's threads log at once, and a line written in two
-// pieces could take another's in between.
-void say(std::string_view line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+// One whole line in one write: the server's threads log at once, and a write of a line (well
+// under the size the system writes whole to a pipe) is never split by another's.
+void say(std::string_view text) {
+    std::string line = std::string(text) + "\n";
+    for (std::size_t done = 0; done < line.size();) {
+        ssize_t wrote = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;  // nowhere to log to: the service still answers
+        done += static_cast<std::size_t>(wrote);
+    }
 }
 
 }  // namespace
