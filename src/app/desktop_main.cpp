@@ -120,17 +120,18 @@ std::optional<std::string> apply(const Arguments& args, Options& options) {
           ScriptedInput{args.pads, padControl, options.pads,
                         "--pad: expected a gamepad control's NAME@SECONDS, for example dpleft@10.5"}})
         if (!parseScripted(input.args, input.known, input.out)) return input.expected;
+    vx::game::GameSettings gameSettings;
     if (!args.promoUrl.empty()) {
         if (!vx::isFetchableUrl(args.promoUrl))
             return "--promo-url: expected an http or https address, for example http://127.0.0.1:8080";
-        vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(args.promoUrl);
+        gameSettings.promotionServiceUrl = vx::game::settings::promotionServiceAt(args.promoUrl);
         // A service on this machine answers without any network beyond loopback.
         if (vx::hasLoopbackHost(args.promoUrl)) options.reachability = vx::SystemReachability::Mode::LoopbackService;
     }
     if (args.offline) options.reachability = vx::SystemReachability::Mode::Offline;
     options.icon = vx::game::art::appIcon(128);  // the installed icons' picture, sharp at twice the scale
-    options.loadGame = [autoplay = args.autoplay](vx::World& world) {
-        vx::game::content::loadGame(world);
+    options.loadGame = [autoplay = args.autoplay, gameSettings](vx::World& world) {
+        vx::game::content::loadGame(world, gameSettings);
         if (autoplay) vx::app::addAutoplay(world);
     };
     return std::nullopt;

@@ -75,12 +75,13 @@ int main(int argc, char** argv) {
             if (--left == 0) std::raise(SIGKILL);
         };
     }
+    vx::game::GameSettings gameSettings;
     if (!promoUrl.empty()) {
         if (!vx::isFetchableUrl(promoUrl)) {
             std::cerr << "--promo-url: expected an http or https address, for example http://127.0.0.1:8080\n";
             return 2;
         }
-        vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(promoUrl);
+        gameSettings.promotionServiceUrl = vx::game::settings::promotionServiceAt(promoUrl);
 #ifdef VX_REAL_NETWORK
         options.httpClient = [](vx::World& world) { return std::make_unique<vx::CurlHttpClient>(world); };
 #endif
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     }
 
     if (autoplay) {
-        vx::app::Session session(options);
+        vx::app::Session session(options, gameSettings);
         std::cout << vx::app::runAutoplay(session, seconds).line() << "\n";
         return 0;
     }
@@ -101,6 +102,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    vx::app::Session session(options);
+    vx::app::Session session(options, gameSettings);
     return session.run(script.empty() ? std::cin : file, std::cout, std::cerr);
 }

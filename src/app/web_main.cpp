@@ -51,17 +51,19 @@ EM_JS(int, host_promotion_service, (char* out, int size), {
 
 namespace {
 
-// The promotion service the host named, where it is an http or https address.
-void usePromotionServiceOfHost() {
+// The game's settings with the promotion service the host named, where it is an http or https address.
+vx::game::GameSettings settingsOfHost() {
+    vx::game::GameSettings settings;
     char named[2048];
     int length = host_promotion_service(named, sizeof named);
-    if (length == 0) return;
+    if (length == 0) return settings;
     std::string address(named);
     if (length >= int(sizeof named) || !vx::isFetchableUrl(address)) {
         spdlog::error("config.json: promotionService \"{}\" is not an http or https address; the built-in one stays", address);
-        return;
+        return settings;
     }
-    vx::game::settings::promotionServiceUrl = vx::game::settings::promotionServiceAt(address);
+    settings.promotionServiceUrl = vx::game::settings::promotionServiceAt(address);
+    return settings;
 }
 
 // The seed that the page's address fixes, if any.
@@ -127,8 +129,7 @@ int main() {
     options.seed = seedOfPage();
     options.loadGame = [](vx::World& world) {
         game = &world;
-        usePromotionServiceOfHost();
-        vx::game::content::loadGame(world);
+        vx::game::content::loadGame(world, settingsOfHost());
         if (page_asks_for_autoplay()) world.create("Autoplay").add<vx::game::Autoplay>();
     };
     options.runPlaying = [](vx::World&) { return vx::game::runState().playing(); };

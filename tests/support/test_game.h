@@ -14,7 +14,8 @@
 
 class TestGame {
 public:
-    explicit TestGame(vx::HeadlessOptions options = {}) : session_(options) {}
+    explicit TestGame(vx::HeadlessOptions options = {}, vx::game::GameSettings settings = {})
+        : session_(options, std::move(settings)) {}
     ~TestGame() {
         for (const std::string& line : session_.unexpectedLog()) ADD_FAILURE() << "unexpected log line: " << line;
     }

@@ -143,10 +143,11 @@ void expectArgs(const Args& args, std::size_t count, std::string_view usage) {
 
 Session::ForgetEarlierLog::ForgetEarlierLog() { log::takeRecorded(); }
 
-Session::Session(HeadlessOptions options) : backend_(std::make_unique<Headless>(std::move(options))) {
+Session::Session(HeadlessOptions options, game::GameSettings settings)
+    : settings_(std::move(settings)), backend_(std::make_unique<Headless>(std::move(options))) {
     registerAll();
     log::setTerminalLevel(spdlog::level::err);
-    content::loadGame(world());
+    content::loadGame(world(), settings_);
 }
 
 void Session::relaunch() {
@@ -166,7 +167,7 @@ void Session::relaunch() {
             prefs.setString(key, std::get<std::string>(value));
     }
     backend_->clock().set(now);
-    content::loadGame(world());
+    content::loadGame(world(), settings_);
 }
 
 void Session::frame() {
@@ -184,6 +185,7 @@ std::string Session::stopped() {
 std::string Args::textAfter(std::size_t n) const { return textAfterWords(rest, n); }
 
 Json Session::dump() {
+    world().makeCurrent();
     Json state = Json::object();
     for (auto& [name, member] : registry().members) state[name] = member(world());
     collectLog();
@@ -225,6 +227,7 @@ void Session::printDump() {
 }
 
 int Session::run(std::istream& script, std::ostream& out, std::ostream& err) {
+    world().makeCurrent();
     out_ = &out;
     const auto& commands = registry().commands;
     bool failed = false;

@@ -70,6 +70,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/content/settings.h"
 #include "engine/headless/headless.h"
 
 namespace vx::app {
@@ -96,7 +97,7 @@ struct ExpectationFailed : std::runtime_error {
 // One run of the game driven by commands.
 class Session {
 public:
-    explicit Session(HeadlessOptions options);
+    explicit Session(HeadlessOptions options, game::GameSettings settings = {});
 
     Headless& backend() { return *backend_; }
     World& world() { return backend_->world(); }
@@ -130,6 +131,7 @@ private:
     } forgetEarlierLog_;
     void collectLog();
 
+    game::GameSettings settings_;
     std::unique_ptr<Headless> backend_;
     std::vector<std::string> log_;
     std::vector<std::string> uncheckedFaults_;

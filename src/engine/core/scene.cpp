@@ -124,6 +124,7 @@ void GameObject::refreshActiveInHierarchy() {
 }
 
 Component& GameObject::attach(std::unique_ptr<Component> component) {
+    world_.makeCurrent();
     Component& c = *component;
     c.object_ = this;
     components_.push_back(std::move(component));
@@ -141,6 +142,7 @@ const Operations& Component::operations() const {
 }
 
 bool Component::callOperation(std::string_view name) {
+    world().makeCurrent();
     for (const Operation& op : operations())
         if (op.name == name) {
             op.call(*this);
@@ -212,13 +214,30 @@ namespace {
 bool laterDue(const auto& a, const auto& b) { return std::tie(a.due, a.seq) > std::tie(b.due, b.seq); }
 }  // namespace
 
-World::World(std::uint64_t seed) : random_(seed) {}
+World::World(std::uint64_t seed) : random_(seed) { makeCurrent(); }
 
 World::~World() {
+    makeCurrent();  // teardown hooks reach this world's slots
     destroyAll();
     for (auto& r : routines_) r.coroutine.destroy();
     routines_.clear();
     while (!services_.empty()) services_.pop_back();  // newest first
+    current_ = nullptr;
+}
+
+SlotRef World::instanceIn(const void* slot) const {
+    for (const auto& [key, instance] : instances_)
+        if (key == slot) return instance;
+    return {};
+}
+
+void World::setInstance(const void* slot, SlotRef instance) {
+    for (auto& [key, held] : instances_)
+        if (key == slot) {
+            held = instance;
+            return;
+        }
+    instances_.emplace_back(slot, instance);
 }
 
 void World::destroyAll() {
@@ -236,6 +255,7 @@ GameObject& World::create(std::string name, Transform* parent) {
 }
 
 void World::build(const std::function<void()>& recipe) {
+    makeCurrent();
     ++buildDepth_;
     recipe();
     if (--buildDepth_ > 0) return;
@@ -334,6 +354,7 @@ void World::destroy(GameObject& object, double delay) {
 }
 
 void World::step(double unscaledDeltaTime) {
+    makeCurrent();
     inFrame_ = true;
     ++frame_;
     systems_->run(Phase::Input);
@@ -544,18 +565,21 @@ void World::destroyNow(GameObject& root) {
 }
 
 void World::sendApplicationPause(bool paused) {
+    makeCurrent();
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationPause(paused);
 }
 
 void World::sendApplicationFocus(bool focused) {
+    makeCurrent();
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationFocus(focused);
 }
 
 void World::sendApplicationQuit() {
+    makeCurrent();
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationQuit();

@@ -349,6 +349,16 @@ public:
     // Delivered by physics after its step: onTriggerEnter on every live component of receiver.
     void deliverTrigger(GameObject& receiver, GameObject& other);
 
+    // The world game code runs in: the one most recently made, stepped, built into, added to,
+    // called by name, sent an application event or torn down (nullptr once that one is gone).
+    // Static instance slots resolve through it; a program that reads a world's slots from outside
+    // its frames (a console command, a test with two games) makes that world current first.
+    static World* current() { return current_; }
+    void makeCurrent() { current_ = this; }
+    // What a static instance slot (instance_slot.h) holds in this world, by the slot's address.
+    SlotRef instanceIn(const void* slot) const;
+    void setInstance(const void* slot, SlotRef instance);
+
 private:
     friend class Component;
     friend class GameObject;
@@ -398,6 +408,8 @@ private:
     std::vector<RoutineEntry> routines_;
     RoutineId nextRoutine_ = 1;
     std::shared_ptr<SystemList> systems_ = std::make_shared<SystemList>();
+    std::vector<std::pair<const void*, SlotRef>> instances_;
+    static inline World* current_ = nullptr;
     std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;  // creation order
     std::uint64_t componentOrder_ = 0;
     double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;

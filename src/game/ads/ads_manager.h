@@ -9,6 +9,7 @@
 
 #include "engine/ads/ads.h"
 #include "engine/core/frame_rate.h"
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx::game {
@@ -16,7 +17,7 @@ namespace vx::game {
 class AdsManager final : public vx::Component {
     VX_COMPONENT(AdsManager)
 public:
-    static inline vx::Handle<AdsManager> inst;
+    static inline vx::InstanceSlot<AdsManager> inst;
 
     bool useTestID = false;
 

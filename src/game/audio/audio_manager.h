@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx::game {
@@ -15,7 +16,7 @@ namespace vx::game {
 class AudioManager final : public vx::Component {
     VX_COMPONENT(AudioManager)
 public:
-    static inline vx::Handle<AudioManager> inst;
+    static inline vx::InstanceSlot<AudioManager> inst;
 
     vx::Handle<vx::AudioSource> backgroundMusic1;
     vx::Handle<vx::AudioSource> scoreSound;

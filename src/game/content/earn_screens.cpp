@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/ui/ui.h"
+#include "game/content/game.h"
 #include "game/content/settings.h"
 #include "game/content/style.h"
 #include "game/content/ui_kit.h"
@@ -143,7 +144,9 @@ void buildBalance(vx::GameObject& header) {
 void buildScreen(vx::GameObject& root) {
     kit::screenRoot(root, false);
     root.get<vx::Image>()->color = st::rgb(0x141A33, 0.97f);
-    auto& screen = root.add<EarnScreenManager>(std::string(settings::promotionServiceUrl));
+    const auto* loaded = root.world().find<LoadedSettings>();
+    auto& screen = root.add<EarnScreenManager>(loaded ? loaded->settings.promotionServiceUrl
+                                                      : std::string(settings::defaultPromotionServiceUrl));
     screen.privecyPolicyLink = std::string(settings::privacyPolicyLink);
     screen.gameDetailItemPrefab = &gameDetailItem();
 

@@ -12,14 +12,13 @@ namespace vx::game {
 
 namespace content {
 
-void loadGame(vx::World& world) {
+void loadGame(vx::World& world, const GameSettings& settings) {
     auto& resources = world.service<vx::Resources>();
     resources.add<vx::Sprite>("Sprites/m_on", art::icon("m_on"));
     resources.add<vx::Sprite>("Sprites/m_off", art::icon("m_off"));
-    GameManager::android_link = std::string(settings::androidLink);
-    GameManager::ios_link = std::string(settings::iosLink);
+    world.provide(std::make_unique<LoadedSettings>(settings));
     world.service<vx::AdvertLook>().colours = style::advertColours;
-    buildScene(world);
+    buildScene(world, settings);
 }
 
 }  // namespace content

@@ -116,10 +116,12 @@ void buildAudio(vx::World& world) {
 
 }  // namespace
 
-void buildScene(vx::World& world) {
+void buildScene(vx::World& world, const GameSettings& settings) {
     world.build([&] {
         world.create("ScoreManager").add<Score_Gemes_Increment_Manager>();
         auto& game = world.create("GameManager").add<GameManager>();
+        game.android_link = settings.androidLink;
+        game.ios_link = settings.iosLink;
         setScreens(game);
         buildAtmosphere(world, game);
 

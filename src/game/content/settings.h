@@ -18,11 +18,10 @@ inline constexpr std::string_view contactAddress = "support@velorix.example";
 // The studio's privacy policy, opened from the earn-gems screen.
 inline constexpr std::string_view privacyPolicyLink = "https://velorix.example/privacy-policy";
 // The studio's promotion service: a placeholder address that answers nothing, so the earn screen
-// ends Empty. The programs' --promo-url sets promotionServiceUrl before loadGame (scripts/play
-// points it at a local velorix-promo).
+// ends Empty. The programs' --promo-url replaces it in the GameSettings they load the game with
+// (scripts/play points it at a local velorix-promo).
 inline constexpr std::string_view promotionServicePath = "/iApp/AdService/getGameAd.php";
 inline constexpr std::string_view defaultPromotionServiceUrl = "https://promo.velorix.example/iApp/AdService/getGameAd.php";
-inline std::string promotionServiceUrl{defaultPromotionServiceUrl};
 
 // The service's endpoint at an address: "http://127.0.0.1:8080" (with or without a final slash)
 // gets the service's path; an address with a path of its own stands as it is.
@@ -35,5 +34,14 @@ inline std::string promotionServiceAt(std::string_view address) {
 }
 
 }  // namespace settings
+
+// What a program settles about one game before loading it (loadGame takes it): the store pages
+// that the share message and the rating button lead to, and the promotion service the earn
+// screen asks.
+struct GameSettings {
+    std::string androidLink{settings::androidLink};
+    std::string iosLink{settings::iosLink};
+    std::string promotionServiceUrl{settings::defaultPromotionServiceUrl};
+};
 
 }  // namespace vx::game

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 #include "engine/net/http.h"
 #include "engine/ui/ui.h"
@@ -31,7 +32,7 @@ public:
     // The service's address: the content gives it, from the game's settings.
     explicit EarnScreenManager(std::string serviceUrl) : ServiceURL(std::move(serviceUrl)) {}
 
-    static inline vx::Handle<EarnScreenManager> inst;
+    static inline vx::InstanceSlot<EarnScreenManager> inst;
 
 private:
     vx::Handle<vx::GameObject> gameContent;

@@ -101,7 +101,8 @@ void SocialShareButton::SetupButtonImage(std::string_view btnName) {
 
 void SocialShareButton::ShareWithTargetApp() {
     const std::string& name = gameObject().name;
-    std::string message = MyEscapeURL(GameManager::gameShareMsg);
+    auto* game = GameManager::inst.need();
+    std::string message = game ? MyEscapeURL(game->gameShareMsg) : "";
     if (name == "Whatsapp" && chatAppInstalled()) {
         shareThrough("whatsapp://send?text=" + message);
     } else if (name == "SMS") {
@@ -109,7 +110,7 @@ void SocialShareButton::ShareWithTargetApp() {
     } else if (name == "Mail") {
         shareThrough("mailto:?subject=Velorix&body=" + message);
     } else if (name == "General") {
-        if (auto* game = GameManager::inst.need()) game->Share_Btn();
+        if (game) game->Share_Btn();
         flow::prefsOf(world()).setString(shareKey(), "");
     }
 }

@@ -3,6 +3,7 @@
 // Ticks are scheduled, so the exit dialog's time scale of 0 freezes them.
 #pragma once
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx {
@@ -14,7 +15,7 @@ namespace vx::game {
 class Countdowntimer final : public vx::Component {
     VX_COMPONENT(Countdowntimer)
 public:
-    static inline vx::Handle<Countdowntimer> inst;
+    static inline vx::InstanceSlot<Countdowntimer> inst;
 
     int timeleft = 7;
     vx::Handle<vx::Text> countdowntext;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 #include "game/flow/vocabulary.h"
 
@@ -25,7 +26,7 @@ class PlayerManager;
 class GameManager final : public vx::Component {
     VX_COMPONENT(GameManager)
 public:
-    static inline vx::Handle<GameManager> inst;
+    static inline vx::InstanceSlot<GameManager> inst;
 
     vx::Handle<vx::GameObject> backgroundParticle;
     vx::Handle<vx::GameObject> Fog;
@@ -54,10 +55,10 @@ public:
     bool modeIsNormal = true;
     bool is_pause = false;
     vx::Handle<vx::GameObject> screenParent;
-    // The store pages; content sets them from the game's settings before the scene is built.
-    static inline std::string android_link;
-    static inline std::string ios_link;
-    static inline std::string gameShareMsg;
+    // The store pages; content sets them from the game's settings as it builds the scene.
+    std::string android_link;
+    std::string ios_link;
+    std::string gameShareMsg;
     static constexpr std::string_view selectedBallPreferenceKey = prefkey::selectedBall;
     static constexpr std::string_view ballShopDataKey = prefkey::ballShopData;
     vx::Handle<vx::GameObject> splashScreen;

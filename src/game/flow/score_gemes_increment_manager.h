@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx::game {
@@ -15,7 +16,7 @@ int addClamped(int value, int amount);
 class Score_Gemes_Increment_Manager final : public vx::Component {
     VX_COMPONENT(Score_Gemes_Increment_Manager)
 public:
-    static inline vx::Handle<Score_Gemes_Increment_Manager> Inst;
+    static inline vx::InstanceSlot<Score_Gemes_Increment_Manager> Inst;
 
     int currentlevelgemes = 0;
     int score = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx {
@@ -17,7 +18,7 @@ namespace vx::game {
 class SettingScreenControl final : public vx::Component {
     VX_COMPONENT(SettingScreenControl)
 public:
-    static inline vx::Handle<SettingScreenControl> inst;
+    static inline vx::InstanceSlot<SettingScreenControl> inst;
 
     vx::Handle<vx::Image> musicbtn;
     // "ON" or "OFF" beside the sound icon, so the setting reads at a glance.

@@ -5,6 +5,7 @@
 // will not be kept. Every step is scheduled, in scaled time.
 #pragma once
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx::game {
@@ -12,7 +13,7 @@ namespace vx::game {
 class SplashScreenManager final : public vx::Component {
     VX_COMPONENT(SplashScreenManager)
 public:
-    static inline vx::Handle<SplashScreenManager> inst;
+    static inline vx::InstanceSlot<SplashScreenManager> inst;
 
     void LoadInterstitial();
     void Initialize_startpanel();

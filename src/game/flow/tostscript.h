@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx {
@@ -18,7 +19,7 @@ namespace vx::game {
 class Tostscript final : public vx::Component {
     VX_COMPONENT(Tostscript)
 public:
-    static inline vx::Handle<Tostscript> Instance;
+    static inline vx::InstanceSlot<Tostscript> Instance;
 
     vx::Handle<vx::Text> toastText;
     double destroytime = 2;

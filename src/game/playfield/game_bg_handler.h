@@ -10,6 +10,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 #include "engine/render/render.h"
 
@@ -18,7 +19,7 @@ namespace vx::game {
 class GameBGHandler final : public vx::Component {
     VX_COMPONENT(GameBGHandler)
 public:
-    static inline vx::Handle<GameBGHandler> inst;
+    static inline vx::InstanceSlot<GameBGHandler> inst;
 
     vx::Handle<vx::SpriteRenderer> bgFront;
     vx::Handle<vx::SpriteRenderer> bgBack;

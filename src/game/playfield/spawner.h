@@ -10,6 +10,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 #include "game/playfield/shapes.h"
 
@@ -18,7 +19,7 @@ namespace vx::game {
 class Spawner final : public vx::Component {
     VX_COMPONENT(Spawner)
 public:
-    static inline vx::Handle<Spawner> inst;
+    static inline vx::InstanceSlot<Spawner> inst;
 
     std::vector<const vx::Template*> obstacles;  // one per shape tag; at least three
     const vx::Template* gemes = nullptr;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/instance_slot.h"
 #include "engine/core/scene.h"
 
 namespace vx {
@@ -30,7 +31,7 @@ public:
     // Skin name to lock state, in the order the skins entered it (the record's member order).
     using SkinInfos = nlohmann::ordered_map<std::string, BallSkinStatus>;
 
-    static inline vx::Handle<ShopScreenManager> inst;
+    static inline vx::InstanceSlot<ShopScreenManager> inst;
 
     const vx::Template* ballskinbutton = nullptr;
     vx::Handle<vx::GameObject> content;
@@ -43,7 +44,7 @@ public:
     std::vector<int> price;
     std::shared_ptr<const vx::Sprite> locksprite;
     std::shared_ptr<const vx::Sprite> videosprite;
-    static inline vx::Handle<BallSkinButtonHandler> previousSelectedBallSkin;
+    static inline vx::InstanceSlot<BallSkinButtonHandler> previousSelectedBallSkin;
     SkinInfos ballSkinInfos;
 
     // The price that marks a skin unlocked by a rewarded video instead of gems.

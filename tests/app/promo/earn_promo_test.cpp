@@ -22,7 +22,6 @@ struct EarnAgainstPromo : ::testing::Test {
                   [](std::string_view) {}};
     int port = server.bind();
     std::thread serving{[this] { server.serve(); }};
-    std::string previousUrl = game::settings::promotionServiceUrl;
     fs::path dataDir;
 
     EarnAgainstPromo() {
@@ -30,12 +29,15 @@ struct EarnAgainstPromo : ::testing::Test {
         dataDir = fs::path(root ? root : fs::temp_directory_path().string()) / "earn-promo";
         fs::remove_all(dataDir);
         fs::create_directories(dataDir);
-        game::settings::promotionServiceUrl = game::settings::promotionServiceAt(server.address());
     }
     ~EarnAgainstPromo() override {
-        game::settings::promotionServiceUrl = previousUrl;
         server.stop();
         serving.join();
+    }
+    game::GameSettings settings() {
+        game::GameSettings s;
+        s.promotionServiceUrl = game::settings::promotionServiceAt(server.address());
+        return s;
     }
     HeadlessOptions options() {
         HeadlessOptions o;
@@ -64,7 +66,7 @@ TEST_F(EarnAgainstPromo, ListsTheServicesGamesWithTheirIconsAndCachesThem) {
     std::size_t count = answer["list"].size();
     ASSERT_GT(count, 0u);
     {
-        TestGame game(options());
+        TestGame game(options(), settings());
         game.reachHome();
         game.run("log expect Load From server\nnet online\nclick EarnButton");
         Json earn = waitForIcons(game, count);
@@ -82,7 +84,7 @@ TEST_F(EarnAgainstPromo, ListsTheServicesGamesWithTheirIconsAndCachesThem) {
     }
     // The same day, with the service gone: the list and the icons come from the store and the cache.
     server.stop();
-    TestGame game(options());
+    TestGame game(options(), settings());
     game.reachHome();
     game.run("log expect Load local\nnet online\nclick EarnButton");
     Json earn = waitForIcons(game, count);

@@ -30,14 +30,18 @@ vx::HeadlessOptions realNetwork() {
     return options;
 }
 
-// Opens the earn screen against the service at `path` and plays frames at the game's rate until
-// the request is over (25 s at most), keeping the longest frame.
-void openEarnAgainst(TestGame& game, const vx::test::LoopbackServer& server, const std::string& path,
-                     Clock::duration& longestFrame) {
+// The game's settings with its promotion service at `path` of the server.
+vx::game::GameSettings serviceAt(const vx::test::LoopbackServer& server, const std::string& path) {
+    vx::game::GameSettings settings;
+    settings.promotionServiceUrl = server.url(path);
+    return settings;
+}
+
+// Opens the earn screen and plays frames at the game's rate until the request is over (25 s at
+// most), keeping the longest frame.
+void openEarn(TestGame& game, Clock::duration& longestFrame) {
     game.reachHome();
-    vx::game::settings::promotionServiceUrl = server.url(path);
     game.run("net online\nclick EarnButton");
-    vx::game::settings::promotionServiceUrl = std::string(vx::game::settings::defaultPromotionServiceUrl);
     auto& http = *game.world().find<vx::HttpClient>();
     auto end = Clock::now() + 25s;
     while ((http.running() > 0 || game.dump()["earn"]["state"] == "Loading") && Clock::now() < end) {
@@ -80,16 +84,15 @@ TEST(HostileService, EveryAnswerEndsEmptyOrStuckAndNoFrameWaits) {
     });
     server.start();
 
-    // One game at a time: the game's instance slots are shared by every game of the process.
     Clock::duration longestFrame{};
     for (Case c : {Case{"huge", "Empty"}, Case{"deep", "Stuck"}, Case{"drip", "Empty"}, Case{"utf8", "Stuck"},
                    Case{"nul", "Stuck"}}) {
         SCOPED_TRACE(c.name);
-        TestGame game(realNetwork());
+        TestGame game(realNetwork(), serviceAt(server, std::string("/") + c.name + "/iApp/AdService/getGameAd.php"));
         game.expectLog("Load From server");
         game.expectLog("promotion answer is not JSON");
         // The game's own limit of 20 s in all ends the drip.
-        openEarnAgainst(game, server, std::string("/") + c.name + "/iApp/AdService/getGameAd.php", longestFrame);
+        openEarn(game, longestFrame);
         auto& http = *game.world().find<vx::HttpClient>();
         auto dump = game.dump();
         EXPECT_EQ(dump["earn"]["state"], c.endState);
@@ -113,10 +116,10 @@ TEST(HostileService, ASlowAnswerWithinTheTimeLimitsIsListed) {
                         "application/json");
     });
     server.start();
-    TestGame game(realNetwork());
+    TestGame game(realNetwork(), serviceAt(server, "/slow/iApp/AdService/getGameAd.php"));
     game.expectLog("Load From server");
     Clock::duration longestFrame{};
-    openEarnAgainst(game, server, "/slow/iApp/AdService/getGameAd.php", longestFrame);
+    openEarn(game, longestFrame);
     auto dump = game.dump();
     EXPECT_EQ(dump["earn"]["state"], "Listed");
     EXPECT_EQ(dump["earn"]["entries"].size(), 1u);
