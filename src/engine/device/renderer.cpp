@@ -68,9 +68,9 @@ Renderer::Impl::~Impl() {
     glDeleteSamplers(1, &magnifiedSampler_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteVertexArrays(1, &flatVao_);
-    glDeleteFramebuffers(1, &canvas_.framebuffer);
-    glDeleteRenderbuffers(1, &canvas_.colour);
-    glDeleteRenderbuffers(1, &canvas_.depth);
+    glDeleteFramebuffers(1, &offscreen_.framebuffer);
+    glDeleteRenderbuffers(1, &offscreen_.colour);
+    glDeleteRenderbuffers(1, &offscreen_.depth);
     deletePrograms(programs_);
 }
 
@@ -282,25 +282,25 @@ void Renderer::Impl::drawReference(const std::shared_ptr<const Texture>& texture
 
 // ---- presenting: what changed, drawn again ----
 
-// The canvas at the frame's size; a new one holds nothing worth keeping.
-void Renderer::Impl::prepareCanvas() {
-    if (canvas_.framebuffer && canvas_.pixels == frame_.pixels) return;
-    if (!canvas_.framebuffer) {
-        glGenFramebuffers(1, &canvas_.framebuffer);
-        glGenRenderbuffers(1, &canvas_.colour);
-        glGenRenderbuffers(1, &canvas_.depth);
+// The offscreen target at the frame's size; a new one holds nothing worth keeping.
+void Renderer::Impl::prepareOffscreen() {
+    if (offscreen_.framebuffer && offscreen_.pixels == frame_.pixels) return;
+    if (!offscreen_.framebuffer) {
+        glGenFramebuffers(1, &offscreen_.framebuffer);
+        glGenRenderbuffers(1, &offscreen_.colour);
+        glGenRenderbuffers(1, &offscreen_.depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, canvas_.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, offscreen_.colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, frame_.pixels.x, frame_.pixels.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, canvas_.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, offscreen_.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, frame_.pixels.x, frame_.pixels.y);
-    glBindFramebuffer(GL_FRAMEBUFFER, canvas_.framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, canvas_.colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, canvas_.depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen_.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, offscreen_.colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, offscreen_.depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        throw std::runtime_error("GL: no canvas of " + std::to_string(frame_.pixels.x) + " x " + std::to_string(frame_.pixels.y));
+        throw std::runtime_error("GL: no offscreen target of " + std::to_string(frame_.pixels.x) + " x " + std::to_string(frame_.pixels.y));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    canvas_.pixels = frame_.pixels;
+    offscreen_.pixels = frame_.pixels;
     last_.draws.clear();
 }
 
@@ -328,13 +328,13 @@ void Renderer::Impl::drawOnScreen(bool backBufferKept) {
     onScreen_ = backBufferKept;
 }
 
-// Every frame goes to the same place, the screen or the canvas: drawn on another, a picture's
+// Every frame goes to the same place, the screen or the offscreen target: drawn on another, a picture's
 // edges and roundings can differ, and parts drawn again later would not fit it.
 void Renderer::Impl::present() {
     flush();
-    if (!onScreen_) prepareCanvas();
+    if (!onScreen_) prepareOffscreen();
     std::optional<std::vector<Area>> parts = damagedAreas(last_, frame_);
-    glBindFramebuffer(GL_FRAMEBUFFER, onScreen_ ? 0 : canvas_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, onScreen_ ? 0 : offscreen_.framebuffer);
     glViewport(0, 0, frame_.pixels.x, frame_.pixels.y);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // The view mirrors z (a camera looks along its +z), so a face turned to the camera, wound
@@ -355,7 +355,7 @@ void Renderer::Impl::present() {
     }
     glBindVertexArray(0);
     if (!onScreen_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_.framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreen_.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, frame_.pixels.x, frame_.pixels.y, 0, 0, frame_.pixels.x, frame_.pixels.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -54,11 +54,11 @@ public:
     void drawOnScreen(bool backBufferKept);
     // The back buffer may no longer hold the last picture: the next frame is drawn whole.
     void backBufferLost();
-    // Draws what changed, and the canvas, if used, on the screen's back buffer.
+    // Draws what changed, and the offscreen target, if used, on the screen's back buffer.
     void present();
     // The areas the last frame drew again; none when it drew the whole picture.
     const std::optional<std::vector<Area>>& changedAreas() const;
-    // The share of the canvas drawn again per frame, on average since the last call.
+    // The share of the picture drawn again per frame, on average since the last call.
     double redrawnShare();
     // The back buffer as rows from the top, RGBA8.
     std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;

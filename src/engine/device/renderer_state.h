@@ -74,7 +74,7 @@ struct Renderer::Impl {
         std::uint64_t signature = 0;
     };
     // Where the picture is drawn and kept between frames.
-    struct Canvas {
+    struct OffscreenTarget {
         GlId framebuffer = 0, colour = 0, depth = 0;
         glm::ivec2 pixels{0};
     };
@@ -101,7 +101,7 @@ struct Renderer::Impl {
     void beginFrame(glm::ivec2 pixels, Fonts& fonts);
     void record(Area bounds, std::uint64_t signature, std::function<void()> issue);
     static void apply(const DrawState& state);
-    void prepareCanvas();
+    void prepareOffscreen();
     void redraw(std::optional<Area> area);
     void present();
 
@@ -158,7 +158,7 @@ struct Renderer::Impl {
 
     FrameRecord last_;  // of the last frame presented
     bool onScreen_ = false;
-    Canvas canvas_;
+    OffscreenTarget offscreen_;
     std::optional<std::vector<Area>> changed_;
     double redrawnSum_ = 0;
     long presented_ = 0;

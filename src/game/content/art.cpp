@@ -93,9 +93,9 @@ std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(glm::clamp(v, 0.
 
 // Straight-alpha RGBA in floats while painting; layers are laid over each other with
 // coverage from the signed distance, one pixel of soft edge.
-class Canvas {
+class Painting {
 public:
-    Canvas(int width, int height) : w_(width), h_(height), px_(std::size_t(width) * height, vec4(0)) {}
+    Painting(int width, int height) : w_(width), h_(height), px_(std::size_t(width) * height, vec4(0)) {}
 
     int width() const { return w_; }
     int height() const { return h_; }
@@ -197,7 +197,7 @@ float cross(vec2 p, vec2 c, float size, float r) {
                     capsule(p, c + vec2(-size, size), c + vec2(size, -size), r));
 }
 
-void drawRestart(Canvas& c) {
+void drawRestart(Painting& c) {
     const float r = 0.56f, endAngle = pi / 3;
     c.fill([=](vec2 p) { return arc(p, {0, 0}, r, pi * 0.62f, endAngle + 2 * pi, 0.12f); }, white);
     vec2 end = r * vec2(std::cos(endAngle), std::sin(endAngle));
@@ -206,7 +206,7 @@ void drawRestart(Canvas& c) {
     c.fill([=](vec2 p) { return polygon(p, head) - 0.02f; }, white);
 }
 
-void drawGem(Canvas& c) {
+void drawGem(Painting& c) {
     const vec4 light = style::rgb(0xA6FFF6), mid = style::gem, dark = style::rgb(0x1A9C9F),
                deep = style::rgb(0x12707A);
     std::vector<vec2> outline{{-0.78f, 0.28f}, {-0.42f, 0.66f}, {0.42f, 0.66f}, {0.78f, 0.28f}, {0, -0.8f}};
@@ -219,7 +219,7 @@ void drawGem(Canvas& c) {
            vec4(1, 1, 1, 0.85f));
 }
 
-void drawStar(Canvas& c) {
+void drawStar(Painting& c) {
     auto points = starPoints(0.9f, 0.4f);
     c.fill([&](vec2 p) { return polygon(p, points) - 0.04f; }, style::rgb(0xC98A00));
     c.fill([&](vec2 p) { return polygon(p, points) + 0.02f; },
@@ -237,7 +237,7 @@ float trophy(vec2 p) {
     return std::min({bowl, rim, handles, stem, plate, base});
 }
 
-void drawTrophy(Canvas& c) {
+void drawTrophy(Painting& c) {
     c.fill([](vec2 p) { return trophy(p) - 0.05f; }, style::rgb(0xB07800));
     c.fill(trophy, [](vec2 p) { return mixColour(style::rgb(0xFFB300), style::accent, p.y * 0.6f + 0.5f); });
     auto badge = starPoints(0.17f, 0.075f);
@@ -297,18 +297,18 @@ float bag(vec2 p) {
 
 // Interface shapes are white so an Image's colour gives them their role; the button shades a
 // little toward its bottom edge so it reads as something to press.
-void drawCard(Canvas& c) {
+void drawCard(Painting& c) {
     float aspect = float(c.width()) / c.height();
     c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.98f}, 0.3f); }, white);
 }
 
 // The card's outline alone, for a highlight that leaves what the card holds in view.
-void drawFrame(Canvas& c) {
+void drawFrame(Painting& c) {
     float aspect = float(c.width()) / c.height();
     c.fill([=](vec2 p) { return std::abs(roundBox(p, {0, 0}, {aspect - 0.07f, 0.93f}, 0.25f)) - 0.05f; }, white);
 }
 
-void drawButton(Canvas& c) {
+void drawButton(Painting& c) {
     float aspect = float(c.width()) / c.height();
     c.fill([=](vec2 p) { return roundBox(p, {0, 0}, {aspect - 0.02f, 0.97f}, 0.6f); },
            [](vec2 p) { return vec4(vec3(1.0f - 0.07f * glm::smoothstep(0.2f, -0.9f, p.y)), 1); });
@@ -316,14 +316,14 @@ void drawButton(Canvas& c) {
 
 // A soft blot, opaque in the middle and fading to nothing at the rim: laid dark behind the HUD,
 // it keeps white digits readable over the brightest backdrop.
-void drawHalo(Canvas& c) {
+void drawHalo(Painting& c) {
     c.shade([](vec2 p) {
         float fade = glm::smoothstep(1.0f, 0.35f, glm::length(p));
         return vec4(1, 1, 1, fade);
     });
 }
 
-void drawShine(Canvas& c) {
+void drawShine(Painting& c) {
     c.shade([](vec2 p) {
         float d = std::abs(p.x * 0.8f + p.y * 0.6f);
         return vec4(1, 1, 1, 0.7f * std::max(0.0f, 1 - d / 0.35f));
@@ -333,12 +333,12 @@ void drawShine(Canvas& c) {
 struct IconRecipe {
     std::string_view name;
     int width, height;
-    std::function<void(Canvas&)> draw;
+    std::function<void(Painting&)> draw;
 };
 
 template <class Shape>
-std::function<void(Canvas&)> plain(Shape shape) {
-    return [shape](Canvas& c) { c.fill(shape, white); };
+std::function<void(Painting&)> plain(Shape shape) {
+    return [shape](Painting& c) { c.fill(shape, white); };
 }
 
 const std::vector<IconRecipe>& recipes() {
@@ -385,7 +385,7 @@ const std::vector<IconRecipe>& recipes() {
 
 vec4 verticalGradient(vec2 p, vec4 top, vec4 bottom) { return mixColour(bottom, top, p.y * 0.5f + 0.5f); }
 
-void softDots(Canvas& c, int count, int salt, vec4 colour) {
+void softDots(Painting& c, int count, int salt, vec4 colour) {
     float aspect = float(c.width()) / c.height();
     for (int i = 0; i < count; ++i) {
         vec2 centre{(hash(i, salt) * 2 - 1) * aspect, hash(i, salt + 1) * 2 - 1};
@@ -396,7 +396,7 @@ void softDots(Canvas& c, int count, int salt, vec4 colour) {
     }
 }
 
-void stars(Canvas& c, int count, int salt) {
+void stars(Painting& c, int count, int salt) {
     for (int i = 0; i < count; ++i) {
         int x = int(hash(i, salt) * c.width()), y = int(hash(i, salt + 1) * c.height());
         float b = 0.35f + 0.65f * hash(i, salt + 2);
@@ -407,7 +407,7 @@ void stars(Canvas& c, int count, int salt) {
     }
 }
 
-[[gnu::flatten]] void drawBackdrop(Canvas& c, int n) {
+[[gnu::flatten]] void drawBackdrop(Painting& c, int n) {
     switch (n) {
     case 0:  // dusk violet with drifting light
         c.shade([](vec2 p) { return verticalGradient(p, style::rgb(0x1B1D4F), style::rgb(0x5B2A86)); });
@@ -447,7 +447,7 @@ void stars(Canvas& c, int count, int salt) {
 
 // A rounded tile of night sky, the track running into it and the orange ball on its middle lane
 // below a prism: a few plain shapes that still read at 64 pixels.
-void drawAppIcon(Canvas& c) {
+void drawAppIcon(Painting& c) {
     auto tile = [](vec2 p) { return roundBox(p, {0, 0}, {0.92f, 0.92f}, 0.36f); };
     auto onTile = [tile](auto shape) { return [=](vec2 p) { return std::max(tile(p), shape(p)); }; };
     c.fill(tile, [](vec2 p) { return verticalGradient(p, style::rgb(0x5B2A86), style::background); });
@@ -469,7 +469,7 @@ void drawAppIcon(Canvas& c) {
 constexpr float deckShade = 0.2f;
 
 [[gnu::flatten]] std::shared_ptr<Texture> drawLanes() {
-    Canvas c(96, 8);
+    Painting c(96, 8);
     for (int y = 0; y < c.height(); ++y)
         for (int x = 0; x < c.width(); ++x) {
             const bool edge = x % 32 < 2 || x % 32 > 29;
@@ -549,7 +549,7 @@ const std::array<SkinRule, 10>& skinRules() {
 }
 
 [[gnu::flatten]] std::shared_ptr<Texture> drawSkin(int n) {
-    Canvas c(skinWidth, skinHeight);
+    Painting c(skinWidth, skinHeight);
     SkinRule rule = skinRules()[n];
     for (int y = 0; y < skinHeight; ++y)
         for (int x = 0; x < skinWidth; ++x) c.at(x, y) = rule((x + 0.5f) / skinWidth, (y + 0.5f) / skinHeight);
@@ -561,7 +561,7 @@ const std::array<SkinRule, 10>& skinRules() {
     const int size = 96;
     SkinRule rule = skinRules()[n];
     const vec3 light = glm::normalize(vec3(-0.5f, 0.6f, 0.8f));
-    Canvas c(size, size);
+    Painting c(size, size);
     c.fill([](vec2 p) { return circle(p, {0.04f, -0.06f}, 0.9f); }, vec4(0, 0, 0, 0.3f));  // contact shadow
     c.fill([](vec2 p) { return circle(p, {0, 0}, 0.9f); }, [&](vec2 p) {
         vec2 q = p / 0.9f;
@@ -610,7 +610,7 @@ std::shared_ptr<const Sprite> icon(std::string_view name) {
     if (recipe == recipes().end()) return nullptr;
     static Cache<std::string_view, Sprite> cache;
     return cache.get(recipe->name, [&] {
-        Canvas c(recipe->width, recipe->height);
+        Painting c(recipe->width, recipe->height);
         recipe->draw(c);
         return sprite(std::string(recipe->name), c.texture(std::string(recipe->name)));
     });
@@ -620,7 +620,7 @@ std::shared_ptr<const Texture> backdrop(int n) {
     if (n < 0 || n >= backdropCount()) return nullptr;
     static Cache<int, Texture> cache;
     return cache.get(n, [n] {
-        Canvas c(144, 256);
+        Painting c(144, 256);
         drawBackdrop(c, n);
         return c.texture("bg" + std::to_string(n));
     });
@@ -628,7 +628,7 @@ std::shared_ptr<const Texture> backdrop(int n) {
 
 std::shared_ptr<const Texture> appIcon(int size) {
     if (size <= 0) return nullptr;
-    Canvas c(size, size);
+    Painting c(size, size);
     drawAppIcon(c);
     return c.texture("com.velorix.game");
 }
