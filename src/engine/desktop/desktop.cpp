@@ -15,7 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/desktop/session.h"
+#include "engine/desktop/desktop_run.h"
 #include "engine/prefs/prefs.h"
 
 namespace vx::desktop {
@@ -132,7 +132,7 @@ int run(const Options& options) {
                      "The log goes to standard error only.",
                      dataDir.string());
     Driver driver = options.frames > 0 ? Driver::FixedSteps : Driver::RealTime;
-    Session session(options, dataDir, runSeed(options), driver);
+    DesktopRun session(options, dataDir, runSeed(options), driver);
     return driver == Driver::FixedSteps ? playFixedSteps(session, options) : playRealTime(session, options.fps);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/desktop/session.h"
+#include "engine/desktop/desktop_run.h"
 
 #include <algorithm>
 #include <fstream>
@@ -54,7 +54,7 @@ std::string FrameCounter::summary(glm::ivec2 pixels, double redrawn) const {
 }
 
 // Fixed steps never wait for the display, nor does a run at a frame rate of the player's.
-Session::Session(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver)
+DesktopRun::DesktopRun(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver)
     : options_(options), dataDir_(std::move(dataDir)),
       window_(windowSize(), options.fullscreen, driver == Driver::RealTime && !options.fps), fonts_(regularFont, boldFont),
       world_(seed) {
@@ -85,27 +85,27 @@ Session::Session(const Options& options, std::filesystem::path dataDir, std::uin
     options.loadGame(world_);
 }
 
-Session::~Session() {
+DesktopRun::~DesktopRun() {
     if (!window_.fullscreen() && !options_.noSave) {
         std::ofstream out(dataDir_ / "window.txt");
         out << window_.points().x << ' ' << window_.points().y << '\n';
     }
 }
 
-void Session::frame(double dt, bool drawn) {
+void DesktopRun::frame(double dt, bool drawn) {
     updateScreen();
     stage_->frame(dt, window_.pixels(), drawn);
 }
 
-void Session::show() {
+void DesktopRun::show() {
     if (!window_.show(stage_->renderer().changedAreas())) stage_->renderer().backBufferLost();
 }
 
-bool Session::running() const { return running_ && !os_->quitRequested(); }
+bool DesktopRun::running() const { return running_ && !os_->quitRequested(); }
 
 // A remembered size (or the default) that the display cannot hold is shrunk to fit it,
 // keeping its shape: a window saved on a larger display never opens past the screen.
-glm::ivec2 Session::windowSize() const {
+glm::ivec2 DesktopRun::windowSize() const {
     if (options_.size) return *options_.size;
     glm::ivec2 size = savedWindowSize(dataDir_ / "window.txt").value_or(defaultSize);
     SDL_Rect usable{};
@@ -114,7 +114,7 @@ glm::ivec2 Session::windowSize() const {
     return glm::ivec2(glm::vec2(size) * fit);
 }
 
-void Session::updateScreen() {
+void DesktopRun::updateScreen() {
     glm::ivec2 p = window_.pixels();
     auto& screen = world_.service<Screen>();
     if (screen.width == p.x && screen.height == p.y) return;
@@ -125,12 +125,12 @@ void Session::updateScreen() {
 
 // ---- input ----
 
-glm::vec2 Session::toPixels(float x, float y) const {
+glm::vec2 DesktopRun::toPixels(float x, float y) const {
     glm::vec2 scale = glm::vec2(window_.pixels()) / glm::vec2(glm::max(window_.points(), glm::ivec2(1)));
     return {x * scale.x, window_.pixels().y - y * scale.y};
 }
 
-void Session::key(const SDL_KeyboardEvent& event) {
+void DesktopRun::key(const SDL_KeyboardEvent& event) {
     if (event.repeat) return;
     switch (event.keysym.sym) {
     case SDLK_ESCAPE:
@@ -150,7 +150,7 @@ void Session::key(const SDL_KeyboardEvent& event) {
     }
 }
 
-void Session::windowEvent(const SDL_WindowEvent& event) {
+void DesktopRun::windowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     // Switching to another window sends the game to the background, as leaving it on a phone
     // does: a run in play pauses itself.
@@ -173,7 +173,7 @@ void Session::windowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void Session::handleEvents() {
+void DesktopRun::handleEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (isInput(e.type)) lastInput_ = Clock::now();

@@ -47,12 +47,12 @@ enum class Driver {
     FixedSteps,  // as fast as it can, adverts on the steps' clock, closed as a player would
 };
 
-class Session {
+class DesktopRun {
 public:
-    Session(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    DesktopRun(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver);
+    ~DesktopRun();
+    DesktopRun(const DesktopRun&) = delete;
+    DesktopRun& operator=(const DesktopRun&) = delete;
 
     // Once a frame: the window's events as the game's input, and the opener's answers told.
     void handleEvents();
@@ -93,8 +93,8 @@ private:
     bool running_ = true;
 };
 
-// Each plays the session until it ends; returns the process's exit code.
-int playRealTime(Session& session, std::optional<int> fps);
-int playFixedSteps(Session& session, const Options& options);
+// Each plays the run until it ends; returns the process's exit code.
+int playRealTime(DesktopRun& session, std::optional<int> fps);
+int playFixedSteps(DesktopRun& session, const Options& options);
 
 }  // namespace vx::desktop

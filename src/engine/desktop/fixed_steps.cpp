@@ -13,7 +13,7 @@
 #include <SDL2/SDL_image.h>
 #include <spdlog/spdlog.h>
 
-#include "engine/desktop/session.h"
+#include "engine/desktop/desktop_run.h"
 #include "engine/ui/ui.h"
 
 namespace vx::desktop {
@@ -60,7 +60,7 @@ void pushSwipe(SDL_Window* window, bool toTheLeft) {
 
 class FixedStepDriver {
 public:
-    FixedStepDriver(Session& session, const Options& options) : session_(session), options_(options) {
+    FixedStepDriver(DesktopRun& session, const Options& options) : session_(session), options_(options) {
         if (!options.pads.empty()) scriptedPad_.emplace();
     }
 
@@ -147,7 +147,7 @@ private:
                      referenceMs, referenceMs > 0 ? gameMs / referenceMs : 0.0);
     }
 
-    Session& session_;
+    DesktopRun& session_;
     const Options& options_;
     std::optional<ScriptedPad> scriptedPad_;
     double lastStep_ = 0;  // none before the first frame
@@ -156,7 +156,7 @@ private:
 
 }  // namespace
 
-int playFixedSteps(Session& session, const Options& options) {
+int playFixedSteps(DesktopRun& session, const Options& options) {
     FixedStepDriver(session, options).run();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/frame_rate.h"
-#include "engine/desktop/session.h"
+#include "engine/desktop/desktop_run.h"
 #include "engine/ui/ui.h"
 
 namespace vx::desktop {
@@ -18,7 +18,7 @@ constexpr double longestStep = 0.1;  // a stall (a dragged window) is not played
 
 class RealTimeLoop {
 public:
-    RealTimeLoop(Session& session, std::optional<int> fps) : session_(session), fps_(fps) {}
+    RealTimeLoop(DesktopRun& session, std::optional<int> fps) : session_(session), fps_(fps) {}
 
     void run() {
         FrameCounter minute;
@@ -73,14 +73,14 @@ private:
         }
     }
 
-    Session& session_;
+    DesktopRun& session_;
     std::optional<int> fps_;
     bool idle_ = false;
 };
 
 }  // namespace
 
-int playRealTime(Session& session, std::optional<int> fps) {
+int playRealTime(DesktopRun& session, std::optional<int> fps) {
     RealTimeLoop(session, fps).run();
     return 0;
 }
