@@ -134,8 +134,8 @@ constexpr double videoLength = 5.0;
 constexpr const char* storedFolder = "/persist";
 constexpr const char* prefsFile = "/persist/prefs.sqlite";
 
-class Session;
-std::unique_ptr<Session> session;
+class PageRun;
+std::unique_ptr<PageRun> session;
 Options pending;  // until the stored data is in
 
 double seconds() { return emscripten_get_now() / 1000.0; }
@@ -175,9 +175,10 @@ std::uint64_t runSeed(const Options& options) {
     return seed;
 }
 
-class Session {
+// The game running in the page: its world and services, the stage, and the page's events as input.
+class PageRun {
 public:
-    explicit Session(Options options)
+    explicit PageRun(Options options)
         : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(runSeed(options_)),
           fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {
         world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
@@ -243,21 +244,21 @@ private:
 
     void listen() {
         const char* canvas = options_.canvas.c_str();
-        emscripten_set_touchstart_callback(canvas, this, true, &Session::onTouch);
-        emscripten_set_touchmove_callback(canvas, this, true, &Session::onTouch);
-        emscripten_set_touchend_callback(canvas, this, true, &Session::onTouch);
-        emscripten_set_touchcancel_callback(canvas, this, true, &Session::onTouch);
-        emscripten_set_mousedown_callback(canvas, this, true, &Session::onMouse);
-        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &Session::onMouse);
-        emscripten_set_mousemove_callback(canvas, this, true, &Session::onMouse);
-        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &Session::onKey);
-        emscripten_set_visibilitychange_callback(this, true, &Session::onVisibility);
+        emscripten_set_touchstart_callback(canvas, this, true, &PageRun::onTouch);
+        emscripten_set_touchmove_callback(canvas, this, true, &PageRun::onTouch);
+        emscripten_set_touchend_callback(canvas, this, true, &PageRun::onTouch);
+        emscripten_set_touchcancel_callback(canvas, this, true, &PageRun::onTouch);
+        emscripten_set_mousedown_callback(canvas, this, true, &PageRun::onMouse);
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &PageRun::onMouse);
+        emscripten_set_mousemove_callback(canvas, this, true, &PageRun::onMouse);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &PageRun::onKey);
+        emscripten_set_visibilitychange_callback(this, true, &PageRun::onVisibility);
         vx_catch_back();
     }
 
     // Every finger is its own pointer; the browser makes no mouse events of them (handled here).
     static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void* self) {
-        auto& s = *static_cast<Session*>(self);
+        auto& s = *static_cast<PageRun*>(self);
         PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PointerEvent::Kind::Press
                                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Kind::Move
                                                                        : PointerEvent::Kind::Release;
@@ -269,7 +270,7 @@ private:
     }
 
     static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self) {
-        auto& s = *static_cast<Session*>(self);
+        auto& s = *static_cast<PageRun*>(self);
         if (event->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
         if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) s.mouseDown_ = true;
         else if (!s.mouseDown_) return EM_FALSE;  // a release or move without a press of ours
@@ -284,14 +285,14 @@ private:
     static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto key = keyNamed(event->key);
         if (!key) return EM_FALSE;  // the browser keeps its own keys
-        if (!event->repeat) static_cast<Session*>(self)->stage_->key(*key);
+        if (!event->repeat) static_cast<PageRun*>(self)->stage_->key(*key);
         return EM_TRUE;
     }
 
     // A hidden page is a phone app sent to the background: the run pauses, and what was
     // written is stored now, since the tab may never come back.
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
-        auto& s = *static_cast<Session*>(self);
+        auto& s = *static_cast<PageRun*>(self);
         s.hidden_ = event->hidden;
         if (s.hidden_) s.stored_.persistNow();
         s.world_.sendApplicationFocus(!s.hidden_);
@@ -396,7 +397,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void vx_web_storage_ready() {
     using namespace vx::web;
     try {
-        session = std::make_unique<Session>(std::move(pending));
+        session = std::make_unique<PageRun>(std::move(pending));
     } catch (const std::exception& e) {
         spdlog::critical("{}", e.what());
         vx_show_failure(e.what());
