@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 #include <spdlog/spdlog.h>
 
+#include "app/command_line.h"
 #include "engine/desktop/desktop.h"
 #include "engine/net/http.h"
 #include "engine/os/os.h"
@@ -42,7 +43,9 @@ void addPlayerOptions(CLI::App& app, Options& options, Arguments& args) {
     app.add_option("--promo-url", args.promoUrl, "Ask this promotion service (http://HOST:PORT, or its full endpoint)");
     app.add_flag("--offline", args.offline, "Play as if the network were unreachable");
     app.add_option("--seed", options.seed,
-                   "Seed of the game's random numbers, to play a run again (default: a fresh one each launch, logged)");
+                   "Seed of the game's random numbers, 0 or more, to play a run again (default: a fresh one each "
+                   "launch, logged)")
+        ->check(CLI::NonNegativeNumber);
     app.add_flag("--autoplay", args.autoplay, "The game plays itself");
     app.add_option("--fps", options.fps, "Frames a second instead of the display's pace; 0: as fast as it can")
         ->check(CLI::Range(0, 1000));
@@ -142,15 +145,13 @@ std::optional<std::string> apply(const Arguments& args, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     Arguments args;
-    CLI::App app{"Velorix: roll, match your shape, survive."};
+    CLI::App app{"Velorix, the endless arcade game, in a desktop window: roll down three lanes and touch the "
+                 "obstacles of your own shape."};
     app.set_version_flag("--version", "velorix " + std::string(vx::appVersion));
     addPlayerOptions(app, options, args);
     addFixedStepOptions(app, options, args);
-    CLI11_PARSE(app, argc, argv);
-    if (auto wrong = apply(args, options)) {
-        std::fprintf(stderr, "%s\n", wrong->c_str());
-        return 2;
-    }
+    if (auto status = vx::app::parseCommandLine(app, argc, argv)) return *status;
+    if (auto wrong = apply(args, options)) return vx::app::usageError(*wrong);
     try {
         return vx::desktop::run(options);
     } catch (const std::exception& e) {

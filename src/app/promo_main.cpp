@@ -15,8 +15,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/command_line.h"
 #include "app/promo/server.h"
 #include "engine/os/os.h"
+#include "engine/os/version.h"
 
 using namespace vx::app::promo;
 
@@ -56,17 +58,22 @@ void say(std::string_view text) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"velorix-promo: answers the earn-gems screen's requests with the studio's games and serves their icons."};
+    cli.set_version_flag("--version", "velorix-promo " + std::string(vx::appVersion));
     Settings settings;
     std::string catalogueFile, iconsDir;
     cli.add_option("--bind", settings.bind, "address to listen on")->capture_default_str();
     cli.add_option("--port", settings.port, "port to listen on; 0 picks a free one")
         ->capture_default_str()
         ->check(CLI::Range(0, 65535));
-    cli.add_option("--catalogue", catalogueFile, "catalogue JSON file (default: the one built in)");
-    cli.add_option("--icons", iconsDir, "folder of the catalogue's icon files (default: drawn by the game's art)");
+    cli.add_option("--catalogue", catalogueFile,
+                   "catalogue JSON file (default: ../share/velorix/promo/catalogue.json from the program's folder, "
+                   "else the one built in)");
+    cli.add_option("--icons", iconsDir,
+                   "folder of the catalogue's icon files (default: ../share/velorix/promo/icons from the program's "
+                   "folder, else drawn by the game's art)");
     std::string writeIcons;
     cli.add_option("--write-icons", writeIcons, "draw the catalogue's icons as files into this folder and exit");
-    CLI11_PARSE(cli, argc, argv);
+    if (auto status = vx::app::parseCommandLine(cli, argc, argv)) return *status;
     // Installed, the service reads the catalogue and icons that came with it, which an operator
     // may edit; without them (or with options naming others) it falls back to the built-in ones.
     const std::filesystem::path installed = vx::programDataDirectory() / "promo";

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/command_line.h"
 #include "app/console/console.h"
 #include "app/console/playfield_console.h"
 #ifdef VX_REAL_NETWORK
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", "velorix-sim " + std::string(vx::appVersion));
     vx::HeadlessOptions options;
     std::string prefsFile, script;
-    cli.add_option("--seed", options.seed, "random seed")->capture_default_str();
+    cli.add_option("--seed", options.seed, "seed of the game's random numbers, 0 or more")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--prefs", prefsFile, "SQLite preference file (default: in memory); one copy of the game on its folder");
     long killAfterWrites = 0;
     cli.add_option("--kill-after-writes", killAfterWrites,
@@ -40,20 +43,13 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", autoplay, "play by itself from the home screen, restarting after each game over");
     cli.add_option("--seconds", seconds, "with --autoplay: seconds of game time to play, up to 360000")
         ->capture_default_str();
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int status = cli.exit(e);
-        return status == 0 ? 0 : 2;
-    }
+    if (auto status = vx::app::parseCommandLine(cli, argc, argv)) return *status;
     // Checked here rather than by CLI11's ranges, which let a NaN through.
     if (!(options.frameTime >= 0.0001 && options.frameTime <= 1)) {
-        std::cerr << "--dt: the frame time must be a number of seconds from 0.0001 to 1\n";
-        return 2;
+        return vx::app::usageError("--dt: the frame time must be a number of seconds from 0.0001 to 1");
     }
     if (!(seconds >= 0 && seconds <= 360000)) {
-        std::cerr << "--seconds: must be a number of seconds from 0 to 360000\n";
-        return 2;
+        return vx::app::usageError("--seconds: must be a number of seconds from 0 to 360000");
     }
     std::optional<vx::DataFolderLock> lock;
     if (!prefsFile.empty()) {
@@ -68,8 +64,7 @@ int main(int argc, char** argv) {
     }
     if (killAfterWrites > 0) {
         if (prefsFile.empty()) {
-            std::cerr << "--kill-after-writes: needs a store file (--prefs FILE)\n";
-            return 2;
+            return vx::app::usageError("--kill-after-writes: needs a store file (--prefs FILE)");
         }
         options.afterPrefsWrite = [left = killAfterWrites]() mutable {
             if (--left == 0) std::raise(SIGKILL);
@@ -78,8 +73,7 @@ int main(int argc, char** argv) {
     vx::game::GameSettings gameSettings;
     if (!promoUrl.empty()) {
         if (!vx::isFetchableUrl(promoUrl)) {
-            std::cerr << "--promo-url: expected an http or https address, for example http://127.0.0.1:8080\n";
-            return 2;
+            return vx::app::usageError("--promo-url: expected an http or https address, for example http://127.0.0.1:8080");
         }
         gameSettings.promotionServiceUrl = vx::game::settings::promotionServiceAt(promoUrl);
 #ifdef VX_REAL_NETWORK
