@@ -66,17 +66,17 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0, 65535));
     cli.add_option("--catalogue", catalogueFile,
-                   "catalogue JSON file (default: ../share/velorix/promo/catalogue.json from the program's folder, "
+                   "catalogue JSON file (default: ../share/velorix-promo/catalogue.json from the program's folder, "
                    "else the one built in)");
     cli.add_option("--icons", iconsDir,
-                   "folder of the catalogue's icon files (default: ../share/velorix/promo/icons from the program's "
+                   "folder of the catalogue's icon files (default: ../share/velorix-promo/icons from the program's "
                    "folder, else drawn by the game's art)");
     std::string writeIcons;
     cli.add_option("--write-icons", writeIcons, "draw the catalogue's icons as files into this folder and exit");
     if (auto status = vx::app::parseCommandLine(cli, argc, argv)) return *status;
     // Installed, the service reads the catalogue and icons that came with it, which an operator
     // may edit; without them (or with options naming others) it falls back to the built-in ones.
-    const std::filesystem::path installed = vx::programDataDirectory() / "promo";
+    const std::filesystem::path installed = vx::programDataDirectory("velorix-promo");
     if (catalogueFile.empty() && std::filesystem::is_regular_file(installed / "catalogue.json"))
         catalogueFile = (installed / "catalogue.json").string();
     if (iconsDir.empty() && writeIcons.empty() && std::filesystem::is_directory(installed / "icons"))

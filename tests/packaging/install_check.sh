@@ -20,11 +20,11 @@ fail() {
     exit 1
 }
 
-for program in velorix velorix-sim velorix-promo; do
-    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
+for program in games/velorix bin/velorix-sim sbin/velorix-promo; do
+    [ -x "$prefix/$program" ] || fail "$program is not installed"
 done
 desktop-file-validate "$prefix/share/applications/com.velorix.game.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/com.velorix.game.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/com.velorix.game.metainfo.xml"
 appstreamcli validate-tree --no-net "$root"
 
 # A PNG's width and height are the two big-endian words after its IHDR tag.
@@ -38,16 +38,17 @@ done
 cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$prefix/bin/velorix-sim" --version
-"$here/../../scripts/headless-game" "$prefix/bin/velorix" --data-dir "$work/player" --mute --frames 60
+"$here/../../scripts/headless-game" "$prefix/games/velorix" --data-dir "$work/player" --mute --frames 60
 [ -f "$work/player/prefs.sqlite" ] || fail "the installed game kept no progress in its data folder"
 
 # The installed promotion service serves the catalogue and icons installed beside it.
-[ -f "$prefix/share/velorix/promo/catalogue.json" ] || fail "no promotion catalogue in share/velorix"
-[ -n "$(ls "$prefix/share/velorix/promo/icons")" ] || fail "no promotion icons in share/velorix"
+promo_data="$prefix/share/velorix-promo"
+[ -f "$promo_data/catalogue.json" ] || fail "no promotion catalogue in share/velorix-promo"
+[ -n "$(ls "$promo_data/icons")" ] || fail "no promotion icons in share/velorix-promo"
 . "$here/../../scripts/local-promo.sh"
 trap stop_local_promo EXIT
-start_local_promo "$prefix/bin/velorix-promo"
+start_local_promo "$prefix/sbin/velorix-promo"
 found=$(sed -n 's/^velorix-promo: catalogue //p' "$promo_log")
-expected="$prefix/share/velorix/promo/catalogue.json, icons $prefix/share/velorix/promo/icons"
+expected="$promo_data/catalogue.json, icons $promo_data/icons"
 [ "$found" = "$expected" ] || { cat "$promo_log"; fail "velorix-promo did not read its installed data"; }
 echo "install_check: the installed tree under $prefix is complete and the game runs"

@@ -35,11 +35,11 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-std::filesystem::path programDataDirectory() {
+std::filesystem::path programDataDirectory(std::string_view package) {
     std::error_code failed;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
     if (failed) return {};
-    return program.parent_path().parent_path() / "share" / "velorix";
+    return program.parent_path().parent_path() / "share" / package;
 }
 
 bool isOpenableUrl(std::string_view url) {

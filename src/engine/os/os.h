@@ -22,11 +22,11 @@ struct AppIdentity {
     std::string version{appVersion};
 };
 
-// The folder of the data installed with the programs: share/velorix beside the bin folder of
-// the running program (found from its own path, not the working folder), so an installed copy
-// and the build tree, which stages the same layout, each find theirs. Empty where the system
-// does not say where the program is.
-std::filesystem::path programDataDirectory();
+// The folder of a package's data installed with its program: share/PACKAGE beside the bin
+// folder of the running program (found from its own path, not the working folder), so an
+// installed copy and the build tree, which stages the same layout, each find theirs. Empty
+// where the system does not say where the program is.
+std::filesystem::path programDataDirectory(std::string_view package);
 
 // The link schemes the game opens: web pages, mail, text messages and the chat app.
 bool isOpenableUrl(std::string_view url);
