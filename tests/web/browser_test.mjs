@@ -406,6 +406,7 @@ async function fetchRoutes() {
     '/missing': (req, res) => res.writeHead(404).end('no such page'),
     '/fine': (req, res) => res.end('fine'),
     '/redirect': (req, res) => res.writeHead(302, { Location: new URL(req.url, 'http://x').searchParams.get('to') }).end(),
+    '/moved': (req, res) => res.writeHead(307, { Location: '/form' }).end(),
     '/never': () => { routes.never++; },
     '/slow': (req, res) => {
       res.writeHead(200);
@@ -468,6 +469,8 @@ test('the fetch client: responses, and every failure a transport error with noth
         status: 200, answer: 'type=application/x-www-form-urlencoded; charset=UTF-8\nbody=appId=a+b' },
       { path: '/missing', status: 404, answer: 'no such page' },
       { path: '/redirect?to=/fine', status: 200, answer: 'fine' },
+      { path: '/moved', method: 'POST', body: 'appId=a', error: /./ },
+      { path: `/redirect?to=${routes.url.replace('127.0.0.1', 'localhost')}/fine`, error: /./ },
       { path: '/never', limits: [0.3, 3, cap], error: 'no response within 0.3 s' },
       { path: '/slow', limits: [2, 0.5, cap], error: 'not done within 0.5 s' },
       { path: '/big', limits: [2, 3, 1000], error: 'body over the limit of 1000 bytes' },

@@ -39,8 +39,13 @@ EM_JS(void, vx_fetch_start,
           }, Math.max(1, connectMs)));
           timers.push(setTimeout(function() { fail('not done within ' + totalMs / 1000 + ' s'); }, Math.max(1, totalMs)));
 
-          var init = {method: UTF8ToString(method), credentials: 'omit', cache: 'no-store', redirect: 'follow',
-                      signal: controller.signal};
+          // A redirect is followed only by a GET, and only within the request's origin: a POST
+          // fails at one, and a GET that ended elsewhere is refused.
+          var post = UTF8ToString(method) === 'POST';
+          var origin = null;
+          try { origin = new URL(UTF8ToString(url)).origin; } catch (e) {}
+          var init = {method: UTF8ToString(method), credentials: 'omit', cache: 'no-store',
+                      redirect: post ? 'error' : 'follow', signal: controller.signal};
           if (bodyLength > 0 || init.method === 'POST') {
               init.body = HEAPU8.slice(body, body + bodyLength);
               var type = UTF8ToString(contentType);
@@ -49,6 +54,8 @@ EM_JS(void, vx_fetch_start,
           // The body as it streams in, within the cap.
           var read = function(response) {
               headersIn = true;
+              if (response.redirected && new URL(response.url).origin !== origin)
+                  return fail('redirect to another scheme, host or port refused: ' + response.url);
               var declared = Number(response.headers.get('Content-Length'));
               if (declared > cap) return fail(overCap);
               if (!response.body) return end(response.status, new Uint8Array(0));

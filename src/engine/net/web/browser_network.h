@@ -1,8 +1,9 @@
 // The network as a browser tab has it. HTTP goes through the page's fetch(): the connect limit
 // is the time to the response's headers, the total limit ends the fetch wherever it is, the body
 // cap is kept while the body streams in (a Content-Length over it ends the fetch at once), and
-// cancelling aborts the fetch. No cookies and no HTTP cache. The browser follows redirects (to
-// http and https only), verifies TLS and undoes any content coding, so the cap counts the bytes
+// cancelling aborts the fetch. No cookies and no HTTP cache. The browser follows a GET's redirects
+// (to http and https only) and one that ends in another origin is refused; a POST fails at a
+// redirect. It verifies TLS and undoes any content coding, so the cap counts the bytes
 // as decoded. What a fetch brought waits for the next frame's Phase::Input step. Reachability is
 // the browser's navigator.onLine.
 #pragma once
