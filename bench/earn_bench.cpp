@@ -17,14 +17,14 @@
 
 namespace {
 
-void runScript(vx::app::Session& session, const std::string& script) {
+void runScript(vx::app::ConsoleRun& session, const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;
     session.run(in, out, err);
 }
 
 static void BM_EarnFrameRequestInFlight(benchmark::State& state) {
-    vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+    vx::app::ConsoleRun session(vx::HeadlessOptions{.seed = 1});
     runScript(session, "log expect Load From server\nads interstitial fill off\nwait 7.1\nnet online\nweb hang\n"
                        "click EarnButton\nframes 2");
     int frames = 0;
@@ -42,7 +42,7 @@ static void BM_EarnFrameRequestInFlight(benchmark::State& state) {
 BENCHMARK(BM_EarnFrameRequestInFlight)->Unit(benchmark::kMicrosecond);
 
 static void BM_EarnFrameListed(benchmark::State& state) {
-    vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+    vx::app::ConsoleRun session(vx::HeadlessOptions{.seed = 1});
     runScript(session,
               "log expect Load From server\nads interstitial fill off\nwait 7.1\nnet online\nweb icons fail\n"
               R"(web answer 200 {"url":"http://icons.example/","list":[)"
@@ -66,7 +66,7 @@ std::string costlyAnswer(int members) {
 
 // From the tap to the listed rows, the answer read from the store (a second opening that day).
 static void BM_EarnOpenCostlyAnswer(benchmark::State& state) {
-    vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+    vx::app::ConsoleRun session(vx::HeadlessOptions{.seed = 1});
     runScript(session, "log expect Load From server\nlog expect Load local\nlog expect games listed\nlog expect values cut\n"
                        "ads interstitial fill off\nwait 7.1\nnet online\nweb icons fail");
     std::string answer = costlyAnswer(static_cast<int>(state.range(0)));

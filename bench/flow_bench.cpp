@@ -8,7 +8,7 @@
 
 namespace {
 
-void runLines(vx::app::Session& session, const char* script) {
+void runLines(vx::app::ConsoleRun& session, const char* script) {
     std::istringstream in(script);
     std::ostringstream out, err;
     session.run(in, out, err);
@@ -16,14 +16,14 @@ void runLines(vx::app::Session& session, const char* script) {
 
 void BM_LaunchToHomeScreen(benchmark::State& state) {
     for (auto _ : state) {
-        vx::app::Session session({});
+        vx::app::ConsoleRun session({});
         runLines(session, "ads interstitial fill off\nwait 7.1\n");
     }
 }
 BENCHMARK(BM_LaunchToHomeScreen)->Unit(benchmark::kMillisecond);
 
 void BM_DumpDuringARun(benchmark::State& state) {
-    vx::app::Session session({});
+    vx::app::ConsoleRun session({});
     runLines(session, "ads interstitial fill off\nwait 7.1\nclick StartButton\nwait 1\n");
     for (auto _ : state) benchmark::DoNotOptimize(session.dump());
 }

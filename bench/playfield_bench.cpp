@@ -11,7 +11,7 @@ namespace {
 
 // Sixty seconds into a run that the autoplay, never misreading, keeps going.
 static void BM_RunningFrame(benchmark::State& state) {
-    vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+    vx::app::ConsoleRun session(vx::HeadlessOptions{.seed = 1});
     vx::World& world = session.world();
     vx::app::addAutoplay(world).misreadChance = 0;
     while (world.unscaledTime() < 70) session.frame();
@@ -23,7 +23,7 @@ BENCHMARK(BM_RunningFrame)->Unit(benchmark::kMicrosecond);
 // What `velorix-sim --autoplay --seconds 600` does, start-up included.
 static void BM_AutoplayTenMinutes(benchmark::State& state) {
     for (auto _ : state) {
-        vx::app::Session session(vx::HeadlessOptions{.seed = 1});
+        vx::app::ConsoleRun session(vx::HeadlessOptions{.seed = 1});
         vx::app::AutoplaySummary summary = vx::app::runAutoplay(session, 600);
         state.counters["runs"] = summary.runs;
         state.counters["bestScore"] = summary.bestScore;

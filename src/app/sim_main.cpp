@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     }
 
     if (autoplay) {
-        vx::app::Session session(options, gameSettings);
+        vx::app::ConsoleRun session(options, gameSettings);
         std::cout << vx::app::runAutoplay(session, seconds).line() << "\n";
         return 0;
     }
@@ -96,6 +96,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    vx::app::Session session(options, gameSettings);
+    vx::app::ConsoleRun session(options, gameSettings);
     return session.run(script.empty() ? std::cin : file, std::cout, std::cerr);
 }

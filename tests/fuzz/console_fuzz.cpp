@@ -8,7 +8,7 @@
 #include "app/console/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vx::app::Session session({});
+    vx::app::ConsoleRun session({});
     session.limitFrames(2000);
     std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out, err;

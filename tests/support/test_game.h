@@ -25,7 +25,7 @@ public:
     // A warning or error line containing this text is expected from here on.
     void expectLog(std::string text) { session_.expectLog(std::move(text)); }
 
-    vx::app::Session& session() { return session_; }
+    vx::app::ConsoleRun& session() { return session_; }
     vx::World& world() { return session_.world(); }
     vx::Headless& backend() { return session_.backend(); }
     vx::app::Json dump() { return session_.dump(); }
@@ -49,5 +49,5 @@ public:
     }
 
 private:
-    vx::app::Session session_;
+    vx::app::ConsoleRun session_;
 };

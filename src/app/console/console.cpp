@@ -141,16 +141,16 @@ void expectArgs(const Args& args, std::size_t count, std::string_view usage) {
     if (args.size() != count) throw CommandError("usage: " + std::string(usage));
 }
 
-Session::ForgetEarlierLog::ForgetEarlierLog() { log::takeRecorded(); }
+ConsoleRun::ForgetEarlierLog::ForgetEarlierLog() { log::takeRecorded(); }
 
-Session::Session(HeadlessOptions options, game::GameSettings settings)
+ConsoleRun::ConsoleRun(HeadlessOptions options, game::GameSettings settings)
     : settings_(std::move(settings)), backend_(std::make_unique<Headless>(std::move(options))) {
     registerAll();
     log::setTerminalLevel(spdlog::level::err);
     content::loadGame(world(), settings_);
 }
 
-void Session::relaunch() {
+void ConsoleRun::relaunch() {
     if (!backend_->os().quitRequested()) world().sendApplicationQuit();
     HeadlessOptions options = backend_->options();
     std::vector<std::pair<std::string, PrefValue>> kept;
@@ -170,13 +170,13 @@ void Session::relaunch() {
     content::loadGame(world(), settings_);
 }
 
-void Session::frame() {
+void ConsoleRun::frame() {
     if (!stopped().empty()) return;
     if (framesLeft_ > 0) --framesLeft_;
     backend_->step();
 }
 
-std::string Session::stopped() {
+std::string ConsoleRun::stopped() {
     if (backend_->os().quitRequested()) return "the game has quit";
     if (framesLeft_ == 0) return "the frame limit is reached";
     return "";
@@ -184,7 +184,7 @@ std::string Session::stopped() {
 
 std::string Args::textAfter(std::size_t n) const { return textAfterWords(rest, n); }
 
-Json Session::dump() {
+Json ConsoleRun::dump() {
     world().makeCurrent();
     Json state = Json::object();
     for (auto& [name, member] : registry().members) state[name] = member(world());
@@ -193,7 +193,7 @@ Json Session::dump() {
     return state;
 }
 
-void Session::collectLog() {
+void ConsoleRun::collectLog() {
     for (std::string& line : log::takeRecorded()) {
         if (line.starts_with("[warning]") || line.starts_with("[error]") || line.starts_with("[critical]"))
             uncheckedFaults_.push_back(line);
@@ -206,9 +206,9 @@ void Session::collectLog() {
         uncheckedFaults_.erase(uncheckedFaults_.begin(), uncheckedFaults_.end() - kLogLimit);
 }
 
-void Session::expectLog(std::string text) { expectedLog_.push_back(std::move(text)); }
+void ConsoleRun::expectLog(std::string text) { expectedLog_.push_back(std::move(text)); }
 
-std::vector<std::string> Session::unexpectedLog() {
+std::vector<std::string> ConsoleRun::unexpectedLog() {
     collectLog();
     std::vector<std::string> unexpected;
     for (std::string& line : uncheckedFaults_) {
@@ -220,13 +220,13 @@ std::vector<std::string> Session::unexpectedLog() {
     return unexpected;
 }
 
-void Session::printDump() {
+void ConsoleRun::printDump() {
     Json state = dump();
     log_.clear();
     (out_ ? *out_ : std::cout) << jsonLine(state) << "\n";
 }
 
-int Session::run(std::istream& script, std::ostream& out, std::ostream& err) {
+int ConsoleRun::run(std::istream& script, std::ostream& out, std::ostream& err) {
     world().makeCurrent();
     out_ = &out;
     const auto& commands = registry().commands;

@@ -47,7 +47,7 @@
 // console.cpp calls each of them once:
 //
 //     void registerPlayfieldConsole() {
-//         registerCommand("lane", [](Session& s, const Args& args) { ... });
+//         registerCommand("lane", [](ConsoleRun& s, const Args& args) { ... });
 //         addDumpMember("spawner", [](vx::World& w) -> Json { ... });
 //     }
 //
@@ -95,9 +95,9 @@ struct ExpectationFailed : std::runtime_error {
 };
 
 // One run of the game driven by commands.
-class Session {
+class ConsoleRun {
 public:
-    explicit Session(HeadlessOptions options, game::GameSettings settings = {});
+    explicit ConsoleRun(HeadlessOptions options, game::GameSettings settings = {});
 
     Headless& backend() { return *backend_; }
     World& world() { return backend_->world(); }
@@ -140,12 +140,12 @@ private:
     long framesLeft_ = -1;  // no limit
 };
 
-using CommandFn = std::function<void(Session&, const Args&)>;
+using CommandFn = std::function<void(ConsoleRun&, const Args&)>;
 using DumpFn = std::function<Json(World&)>;
 
 void registerCommand(std::string verb, CommandFn command);
 void addDumpMember(std::string name, DumpFn member);
-// Fills the registry once; Session calls it, so callers never need to.
+// Fills the registry once; ConsoleRun calls it, so callers never need to.
 void registerAll();
 
 // Parse helpers for commands, throwing CommandError with the offending text: a whole number of

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxFrames = 10'000'000;
 constexpr double kMaxWait = 360'000;  // 100 hours
 
-void runFrame(Session& s) { s.frame(); }
+void runFrame(ConsoleRun& s) { s.frame(); }
 
 Component* liveInstance(World& world, std::string_view type) {
     Component* inactive = nullptr;
@@ -31,7 +31,7 @@ Component* liveInstance(World& world, std::string_view type) {
     return inactive;
 }
 
-void callOperation(Session& s, const Args& args) {
+void callOperation(ConsoleRun& s, const Args& args) {
     expectArgs(args, 1, "call Type.Operation");
     const std::string& target = args[0];
     std::size_t dot = target.find('.');
@@ -48,7 +48,7 @@ void callOperation(Session& s, const Args& args) {
     throw CommandError(type + " has no operation " + operation);
 }
 
-void click(Session& s, const Args& args) {
+void click(ConsoleRun& s, const Args& args) {
     expectArgs(args, 1, "click NAME");
     Button* button = topmostButtonNamed(s.world(), args[0]);
     if (!button) throw ExpectationFailed("click " + args[0] + ": no such button is visible");
@@ -58,7 +58,7 @@ void click(Session& s, const Args& args) {
     s.frame();
 }
 
-void key(Session& s, const Args& args) {
+void key(ConsoleRun& s, const Args& args) {
     expectArgs(args, 1, "key back|a|left|right|space|p|up|down|tab|shift-tab|enter");
     static const std::map<std::string, Key, std::less<>> keys = {
         {"back", Key::Back},   {"a", Key::A},     {"left", Key::Left},           {"right", Key::Right},
@@ -70,12 +70,12 @@ void key(Session& s, const Args& args) {
     s.frame();
 }
 
-void logExpect(Session& s, const Args& args) {
+void logExpect(ConsoleRun& s, const Args& args) {
     if (args.rest.empty()) throw CommandError("usage: log expect TEXT");
     s.expectLog(args.rest);
 }
 
-void app(Session& s, const Args& args) {
+void app(ConsoleRun& s, const Args& args) {
     expectArgs(args, 1, "app pause|resume|focus|blur|quit|relaunch");
     const std::string& event = args[0];
     World& w = s.world();
@@ -97,7 +97,7 @@ void app(Session& s, const Args& args) {
     s.frame();
 }
 
-void pref(Session& s, const Args& args) {
+void pref(ConsoleRun& s, const Args& args) {
     if (args.size() < 2) throw CommandError("usage: pref int KEY N | pref str KEY TEXT | pref del KEY");
     Prefs& prefs = s.backend().prefs();
     const std::string& kind = args[0];
@@ -115,7 +115,7 @@ void pref(Session& s, const Args& args) {
     }
 }
 
-void ads(Session& s, const Args& args) {
+void ads(ConsoleRun& s, const Args& args) {
     SimulatedAdNetwork& network = s.backend().ads();
     if (args.size() == 1 && args[0] == "reward") {
         if (!network.reward()) throw ExpectationFailed("ads reward: no rewarded video on show");
@@ -130,14 +130,14 @@ void ads(Session& s, const Args& args) {
     }
 }
 
-void clockSet(Session& s, const Args& args) {
+void clockSet(ConsoleRun& s, const Args& args) {
     std::string text = args.rest.substr(0, args.rest.find_last_not_of(" \t\r") + 1);
     std::optional<LocalDateTime> at = parseDateTime(text);
     if (!at) throw CommandError("usage: clock set YYYY-MM-DD HH:MM:SS");
     s.backend().clock().set(*at);
 }
 
-void osApps(Session& s, const Args& args) {
+void osApps(ConsoleRun& s, const Args& args) {
     if (args.size() != 2 || (args[0] != "install" && args[0] != "remove"))
         throw CommandError("usage: os install ID | os remove ID");
     s.backend().os().setInstalled(args[1], args[0] == "install");
@@ -200,7 +200,7 @@ bool holds(const Json& actual, const std::string& op, const Json& expected) {
     return actual.is_string() && std::regex_match(actual.get<std::string>(), std::regex(expected.get<std::string>()));
 }
 
-void expect(Session& s, const Args& args) {
+void expect(ConsoleRun& s, const Args& args) {
     static const std::set<std::string, std::less<>> ops = {"==", "!=", "<", "<=", ">", ">=", "contains", "matches"};
     if (args.size() < 3 || !ops.contains(args[1])) throw CommandError("usage: expect PATH OP VALUE");
     const std::string& path = args[0];
@@ -278,12 +278,12 @@ Json osDump(World& world) {
 }  // namespace
 
 void registerCoreConsole() {
-    registerCommand("frames", [](Session& s, const Args& args) {
+    registerCommand("frames", [](ConsoleRun& s, const Args& args) {
         expectArgs(args, 1, "frames N");
         int count = parseInt(args[0], 0, kMaxFrames);
         for (int i = 0; i < count; ++i) runFrame(s);
     });
-    registerCommand("wait", [](Session& s, const Args& args) {
+    registerCommand("wait", [](ConsoleRun& s, const Args& args) {
         expectArgs(args, 1, "wait SECONDS");
         double seconds = parseNumber(args[0], 0, kMaxWait);
         double end = s.world().unscaledTime() + seconds - 1e-9;
@@ -301,7 +301,7 @@ void registerCoreConsole() {
     registerCommand("ads", ads);
     registerCommand("clock set", clockSet);
     registerCommand("os", osApps);
-    registerCommand("dump", [](Session& s, const Args& args) {
+    registerCommand("dump", [](ConsoleRun& s, const Args& args) {
         expectArgs(args, 0, "dump");
         s.printDump();
     });

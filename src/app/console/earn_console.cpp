@@ -7,12 +7,12 @@
 namespace vx::app {
 namespace {
 
-void net(Session& s, const Args& args) {
+void net(ConsoleRun& s, const Args& args) {
     if (args.size() != 1 || (args[0] != "online" && args[0] != "offline")) throw CommandError("usage: net online|offline");
     s.backend().reachability().setReachable(args[0] == "online");
 }
 
-void web(Session& s, const Args& args) {
+void web(ConsoleRun& s, const Args& args) {
     ScriptedHttpClient& scripted = s.backend().web();
     std::string kind = args.size() > 0 ? args[0] : "";
     if (kind == "answer" && args.size() >= 2) {

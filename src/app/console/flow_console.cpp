@@ -97,11 +97,11 @@ Json adverts(World& world) {
 }  // namespace
 
 void registerFlowConsole() {
-    registerCommand("set score", [](Session&, const Args& args) {
+    registerCommand("set score", [](ConsoleRun&, const Args& args) {
         expectArgs(args, 1, "set score N");
         counters().score = parseInt(args[0]);
     });
-    registerCommand("set gems", [](Session&, const Args& args) {
+    registerCommand("set gems", [](ConsoleRun&, const Args& args) {
         expectArgs(args, 1, "set gems N");
         counters().setGemes(parseInt(args[0]));
     });

@@ -83,7 +83,7 @@ std::string touchTag(World& world, const std::string& word) {
 
 // Puts a real copy on the ball, under the spawner like the spawner's own, and runs frames
 // until a physics step has delivered the contact.
-void touch(Session& s, const Args& args) {
+void touch(ConsoleRun& s, const Args& args) {
     expectArgs(args, 1, "touch Cube|Sphere|Prism|gem|match|mismatch");
     World& world = s.world();
     const std::string tag = touchTag(world, args[0]);
@@ -115,7 +115,7 @@ void setAutoplay(World& world, bool on) {
     if (!on && running) world.destroy(running->gameObject());
 }
 
-void autoplay(Session& s, const Args& args) {
+void autoplay(ConsoleRun& s, const Args& args) {
     expectArgs(args, 1, "autoplay on|off");
     if (args[0] != "on" && args[0] != "off") throw CommandError("usage: autoplay on|off");
     setAutoplay(s.world(), args[0] == "on");
@@ -221,7 +221,7 @@ std::string AutoplaySummary::line() const {
                        gems, frames, wallSeconds);
 }
 
-AutoplaySummary runAutoplay(Session& session, double seconds) {
+AutoplaySummary runAutoplay(ConsoleRun& session, double seconds) {
     World& world = session.world();
     const auto started = std::chrono::steady_clock::now();
     AutoplaySummary summary;

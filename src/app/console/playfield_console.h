@@ -20,6 +20,6 @@ struct AutoplaySummary {
 
 // Turns the autoplay on and plays `seconds` of unscaled game time from where the session
 // stands (the home screen at launch), restarting after every game over.
-AutoplaySummary runAutoplay(Session& session, double seconds);
+AutoplaySummary runAutoplay(ConsoleRun& session, double seconds);
 
 }  // namespace vx::app

@@ -17,7 +17,7 @@ struct Outcome {
 };
 
 Outcome runScript(const std::string& script) {
-    vx::app::Session session({});
+    vx::app::ConsoleRun session({});
     std::istringstream in(script);
     std::ostringstream out, err;
     int status = session.run(in, out, err);
