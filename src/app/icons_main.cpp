@@ -1,6 +1,6 @@
 // velorix-icons: draws the application icon with the game's art code into a hicolor icon theme
-// folder, one PNG per size, at build time: velorix-icons DIR SIZE... writes
-// DIR/<SIZE>x<SIZE>/apps/com.velorix.game.png.
+// folder at build time, one PNG per size and the scalable SVG: velorix-icons DIR SIZE... writes
+// DIR/<SIZE>x<SIZE>/apps/com.velorix.game.png and DIR/scalable/apps/com.velorix.game.svg.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +12,12 @@
 
 namespace {
 
-bool writePng(const vx::Texture& picture, const std::filesystem::path& file) {
-    std::string png = vx::encodePng(picture);
+bool writeFile(const std::string& bytes, const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
-    return !png.empty() && out.write(png.data(), std::streamsize(png.size())) && out.flush();
+    if (!bytes.empty() && out.write(bytes.data(), std::streamsize(bytes.size())) && out.flush()) return true;
+    std::fprintf(stderr, "velorix-icons: could not write %s\n", file.c_str());
+    return false;
 }
 
 }  // namespace
@@ -34,13 +36,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string name = std::to_string(size) + "x" + std::to_string(size);
-        std::filesystem::path folder = theme / name / "apps";
-        std::filesystem::create_directories(folder);
         auto icon = vx::game::art::appIcon(int(size));
-        if (!writePng(*icon, folder / "com.velorix.game.png")) {
-            std::fprintf(stderr, "velorix-icons: could not write %s\n", (folder / "com.velorix.game.png").c_str());
-            return 1;
-        }
+        if (!writeFile(vx::encodePng(*icon), theme / name / "apps" / "com.velorix.game.png")) return 1;
     }
-    return 0;
+    return writeFile(vx::game::art::appIconSvg(), theme / "scalable" / "apps" / "com.velorix.game.svg") ? 0 : 1;
 }

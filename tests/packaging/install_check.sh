@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks what a player would get:
 #   install_check.sh CMAKE BUILD_DIR WORK_DIR ICON_SIZE...
 # The menu entry and the store listing pass their validators (each alone, and together with the
-# icons as a software centre reads the tree), the icon is there at every size, the installed
+# icons as a software centre reads the tree), the icon is there at every size and scalable, the installed
 # game plays 60 frames without a display, started from outside the source and build trees, and
 # the installed promotion service finds the catalogue and icons installed beside it.
 set -eu
@@ -34,6 +34,9 @@ for size in "$@"; do
     dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }')
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
+
+svg="$prefix/share/icons/hicolor/scalable/apps/com.velorix.game.svg"
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "no scalable icon"
 
 cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -446,24 +447,77 @@ void stars(Painting& c, int count, int salt) {
 // ---- the application icon ----
 
 // A rounded tile of night sky, the track running into it and the orange ball on its middle lane
-// below a prism: a few plain shapes that still read at 64 pixels.
-void drawAppIcon(Painting& c) {
-    auto tile = [](vec2 p) { return roundBox(p, {0, 0}, {0.92f, 0.92f}, 0.36f); };
-    auto onTile = [tile](auto shape) { return [=](vec2 p) { return std::max(tile(p), shape(p)); }; };
-    c.fill(tile, [](vec2 p) { return verticalGradient(p, style::rgb(0x5B2A86), style::background); });
-    c.fill(onTile([](vec2 p) { return polygon(p, {{-0.2f, 0.16f}, {0.2f, 0.16f}, {0.86f, -0.94f}, {-0.86f, -0.94f}}); }),
-           [](vec2 p) { return mixColour(style::card, style::cardEdge, 0.4f - p.y * 0.6f); });
-    for (float side : {-1.0f, 1.0f})
-        c.fill(onTile([side](vec2 p) { return capsule(p, {side * 0.07f, 0.16f}, {side * 0.29f, -0.94f}, 0.025f); }),
-               style::mutedText * vec4(1, 1, 1, 0.7f));
-    c.fill([](vec2 p) { return polygon(p, {{0, 0.72f}, {0.2f, 0.36f}, {-0.2f, 0.36f}}) - 0.02f; }, style::gem);
-    c.fill([](vec2 p) { return circle(p, {0.03f, -0.56f}, 0.32f); }, vec4(0, 0, 0, 0.3f));
-    c.fill([](vec2 p) { return circle(p, {0, -0.4f}, 0.34f); },
-           [](vec2 p) { return mixColour(style::rgb(0xC85A00), style::primary, (p.y + 0.74f) * 1.4f); });
-    c.fill([](vec2 p) { return circle(p, {-0.11f, -0.28f}, 0.09f); }, vec4(1, 1, 1, 0.55f));
+// below a prism: a few plain shapes that still read at 16 pixels. Each shape has a colour that
+// glides from `from` at height y0 to `to` at height y1 (one colour where the two are alike); the
+// PNGs are drawn from these shapes and the scalable SVG is written from them, so the two agree.
+struct IconShape {
+    enum class Kind { Tile, Polygon, Capsule, Circle } kind;
+    std::vector<vec2> points;  // a polygon's corners, a capsule's two ends, a circle's centre
+    float radius = 0;          // of a capsule or a circle; how far a polygon is grown, rounded
+    bool onTile = false;       // cut to the tile
+    vec4 from, to;
+    float y0 = 0, y1 = 1;
+};
+
+constexpr vec2 iconTileHalf{0.92f, 0.92f};
+constexpr float iconTileRadius = 0.36f;
+
+const std::vector<IconShape>& appIconShapes() {
+    using K = IconShape::Kind;
+    const vec4 rail = style::mutedText * vec4(1, 1, 1, 0.7f), shadow(0, 0, 0, 0.3f), shine(1, 1, 1, 0.55f);
+    static const std::vector<IconShape> shapes{
+        {K::Tile, {}, 0, false, style::background, style::rgb(0x5B2A86), -1, 1},
+        {K::Polygon, {{-0.2f, 0.16f}, {0.2f, 0.16f}, {0.86f, -0.94f}, {-0.86f, -0.94f}}, 0, true, style::card,
+         style::cardEdge, 2 / 3.0f, -1},
+        {K::Capsule, {{-0.07f, 0.16f}, {-0.29f, -0.94f}}, 0.025f, true, rail, rail},
+        {K::Capsule, {{0.07f, 0.16f}, {0.29f, -0.94f}}, 0.025f, true, rail, rail},
+        {K::Polygon, {{0, 0.72f}, {0.2f, 0.36f}, {-0.2f, 0.36f}}, 0.02f, false, style::gem, style::gem},
+        {K::Circle, {{0.03f, -0.56f}}, 0.32f, false, shadow, shadow},
+        {K::Circle, {{0, -0.4f}}, 0.34f, false, style::rgb(0xC85A00), style::primary, -0.74f, -0.74f + 1 / 1.4f},
+        {K::Circle, {{-0.11f, -0.28f}}, 0.09f, false, shine, shine},
+    };
+    return shapes;
 }
 
-// ---- the track ----
+float iconTile(vec2 p) { return roundBox(p, {0, 0}, iconTileHalf, iconTileRadius); }
+
+float iconDistance(const IconShape& s, vec2 p) {
+    using K = IconShape::Kind;
+    float d = s.kind == K::Tile      ? iconTile(p)
+              : s.kind == K::Polygon ? polygon(p, s.points) - s.radius
+              : s.kind == K::Capsule ? capsule(p, s.points[0], s.points[1], s.radius)
+                                     : circle(p, s.points[0], s.radius);
+    return s.onTile ? std::max(iconTile(p), d) : d;
+}
+
+void drawAppIcon(Painting& c) {
+    for (const IconShape& s : appIconShapes())
+        c.fill([&](vec2 p) { return iconDistance(s, p); },
+               [&](vec2 p) { return mixColour(s.from, s.to, (p.y - s.y0) / (s.y1 - s.y0)); });
+}
+
+std::string svgColour(vec4 c) {
+    char text[8];
+    auto byte = [](float v) { return int(std::lround(glm::clamp(v, 0.0f, 1.0f) * 255)); };
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
+    return text;
+}
+
+std::string svgNumber(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", double(v));
+    return text;
+}
+
+std::string svgPoint(vec2 p) { return svgNumber(p.x) + "," + svgNumber(p.y); }
+
+// The shape's fill: its colour, or the gradient defined for it as paint N.
+std::string svgFill(const IconShape& s, std::size_t n) {
+    if (s.from == s.to) return " fill=\"" + svgColour(s.from) + "\" opacity=\"" + svgNumber(s.from.a) + "\"";
+    return " fill=\"url(#paint" + std::to_string(n) + ")\"";
+}
+
+// ---- the track ----// ---- the track ----
 
 // The deck at a fifth of the path colour keeps even the darkest mode's obstacles 3:1 off it.
 constexpr float deckShade = 0.2f;
@@ -631,6 +685,58 @@ std::shared_ptr<const Texture> appIcon(int size) {
     Painting c(size, size);
     drawAppIcon(c);
     return c.texture("com.velorix.game");
+}
+
+std::string appIconSvg() {
+    using K = IconShape::Kind;
+    const auto& shapes = appIconShapes();
+    std::string defs, body;
+    defs += "<clipPath id=\"tile\"><rect x=\"" + svgNumber(-iconTileHalf.x) + "\" y=\"" + svgNumber(-iconTileHalf.y) +
+            "\" width=\"" + svgNumber(2 * iconTileHalf.x) + "\" height=\"" + svgNumber(2 * iconTileHalf.y) +
+            "\" rx=\"" + svgNumber(iconTileRadius) + "\"/></clipPath>\n";
+    for (std::size_t n = 0; n < shapes.size(); ++n) {
+        const IconShape& s = shapes[n];
+        if (s.from != s.to)
+            defs += "<linearGradient id=\"paint" + std::to_string(n) +
+                    "\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"" + svgNumber(s.y0) + "\" x2=\"0\" y2=\"" +
+                    svgNumber(s.y1) + "\"><stop offset=\"0\" stop-color=\"" + svgColour(s.from) +
+                    "\" stop-opacity=\"" + svgNumber(s.from.a) + "\"/><stop offset=\"1\" stop-color=\"" +
+                    svgColour(s.to) + "\" stop-opacity=\"" + svgNumber(s.to.a) + "\"/></linearGradient>\n";
+        const std::string fill = svgFill(s, n);
+        const std::string clip = s.onTile ? " clip-path=\"url(#tile)\"" : "";
+        std::string points;
+        for (vec2 p : s.points) points += (points.empty() ? "" : " ") + svgPoint(p);
+        switch (s.kind) {
+        case K::Tile:
+            body += "<rect x=\"" + svgNumber(-iconTileHalf.x) + "\" y=\"" + svgNumber(-iconTileHalf.y) + "\" width=\"" +
+                    svgNumber(2 * iconTileHalf.x) + "\" height=\"" + svgNumber(2 * iconTileHalf.y) + "\" rx=\"" +
+                    svgNumber(iconTileRadius) + "\"" + fill + "/>\n";
+            break;
+        case K::Polygon:
+            // Grown by its radius with rounded corners, as a round-joined stroke of twice that width.
+            body += "<polygon points=\"" + points + "\"" + fill +
+                    (s.radius > 0 ? " stroke=\"" + svgColour(s.from) + "\" stroke-width=\"" + svgNumber(2 * s.radius) +
+                                        "\" stroke-linejoin=\"round\""
+                                  : "") +
+                    clip + "/>\n";
+            break;
+        case K::Capsule:
+            body += "<line x1=\"" + svgNumber(s.points[0].x) + "\" y1=\"" + svgNumber(s.points[0].y) + "\" x2=\"" +
+                    svgNumber(s.points[1].x) + "\" y2=\"" + svgNumber(s.points[1].y) + "\" stroke=\"" +
+                    svgColour(s.from) + "\" stroke-opacity=\"" + svgNumber(s.from.a) + "\" stroke-width=\"" +
+                    svgNumber(2 * s.radius) + "\" stroke-linecap=\"round\"" + clip + "/>\n";
+            break;
+        case K::Circle:
+            body += "<circle cx=\"" + svgNumber(s.points[0].x) + "\" cy=\"" + svgNumber(s.points[0].y) + "\" r=\"" +
+                    svgNumber(s.radius) + "\"" + fill + clip + "/>\n";
+            break;
+        }
+    }
+    // The shapes are in picture units (y up): the group turns them into the SVG's y down.
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"-1 -1 2 2\">\n"
+           "<g transform=\"scale(1,-1)\">\n<defs>\n" +
+           defs + "</defs>\n" + body + "</g>\n</svg>\n";
 }
 
 std::shared_ptr<const Texture> laneTexture() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/render/texture.h"
@@ -27,6 +28,8 @@ std::shared_ptr<const Texture> backdrop(int n);
 
 // The application icon, square at size pixels (drawn afresh on each call); nullptr for size <= 0.
 std::shared_ptr<const Texture> appIcon(int size);
+// The same icon as a scalable SVG document, written from the same shapes.
+std::string appIconSvg();
 
 // The track's picture, across its three lanes: bright lane edges on a dark deck, both tinted by
 // the path colour, so the obstacles in that colour stand out from the deck.
