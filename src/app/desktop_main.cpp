@@ -69,7 +69,8 @@ void addFixedStepOptions(CLI::App& app, Options& options, Arguments& args) {
         ->needs(frames);
     app.add_option("--reference", options.referenceFrames,
                    "After the frames, draw this many reference frames (one screen-filling textured, blended quad) "
-                   "and report the CPU time of a game frame against one of them")
+                   "sampled trilinear, then as many sampled bilinear, and report the CPU time of a game frame "
+                   "against one of each")
         ->check(CLI::PositiveNumber)
         ->needs(frames);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (the only frame drawn)")->needs(frames);

@@ -229,9 +229,8 @@ AutoplaySummary runAutoplay(ConsoleRun& session, double seconds) {
     const int gemsBefore = counters ? counters->Gemes() : 0;
     setAutoplay(world, true);
     bool wasGoing = false;
-    const double end = world.unscaledTime() + seconds - 1e-9;
     const long firstFrame = world.frameCount();
-    while (world.unscaledTime() < end && session.stopped().empty()) {
+    for (long left = session.backend().framesIn(seconds); left > 0 && session.stopped().empty(); --left) {
         session.frame();
         const bool going = runGoing(world);
         if (going && !wasGoing) ++summary.runs;

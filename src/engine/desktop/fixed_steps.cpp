@@ -128,7 +128,8 @@ private:
             if (due(control.at)) scriptedPad_->press(control.name);
     }
 
-    // Reference frames in the same window and GL context, with a picture of the backdrop's size.
+    // Reference frames in the same window and GL context, with a picture of the backdrop's size:
+    // the quad sampled trilinear, then bilinear (which costs less per pixel with a software GL).
     void compareWithReference(double gameMs) {
         auto texture = std::make_shared<Texture>();
         texture->width = 512;
@@ -136,15 +137,22 @@ private:
         texture->rgba.resize(std::size_t(texture->width) * texture->height * 4);
         for (std::size_t i = 0; i < texture->rgba.size(); ++i) texture->rgba[i] = std::uint8_t(i * 7 % 251);
         glm::ivec2 p = session_.window().pixels();
+        for (bool bilinear : {false, true}) {
+            double referenceMs = referenceMsPerFrame(texture, bilinear);
+            spdlog::info("CPU per frame at {}x{}: game {:.2f} ms, {} reference {:.2f} ms, ratio {:.2f}", p.x, p.y,
+                         gameMs, bilinear ? "bilinear" : "trilinear", referenceMs,
+                         referenceMs > 0 ? gameMs / referenceMs : 0.0);
+        }
+    }
+
+    double referenceMsPerFrame(const std::shared_ptr<const Texture>& texture, bool bilinear) {
         FrameCounter reference;
         for (long i = 0; i < options_.referenceFrames; ++i) {
-            session_.stage().renderer().drawReference(texture, p);
+            session_.stage().renderer().drawReference(texture, session_.window().pixels(), bilinear);
             session_.show();
             reference.tick();
         }
-        double referenceMs = reference.cpuMsPerFrame();
-        spdlog::info("CPU per frame at {}x{}: game {:.2f} ms, reference {:.2f} ms, ratio {:.2f}", p.x, p.y, gameMs,
-                     referenceMs, referenceMs > 0 ? gameMs / referenceMs : 0.0);
+        return reference.cpuMsPerFrame();
     }
 
     DesktopRun& session_;

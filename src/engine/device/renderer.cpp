@@ -272,11 +272,13 @@ void Renderer::Impl::apply(const DrawState& state) {
     state.cullBack ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels) {
+void Renderer::Impl::drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels, bool bilinear) {
     startFrame(pixels);
     beginPixels(frame_.pixels);
     float alpha = ++frames_ % 2 ? 0.9f : 0.91f;
-    quad({0, 0, float(frame_.pixels.x), float(frame_.pixels.y)}, {1, 1, 1, alpha}, textureOf(texture), Batch{});
+    Batch sampling;
+    sampling.magnified = bilinear;
+    quad({0, 0, float(frame_.pixels.x), float(frame_.pixels.y)}, {1, 1, 1, alpha}, textureOf(texture), sampling);
     present();
 }
 
@@ -405,8 +407,8 @@ void Renderer::label(const std::string& text, int pixelSize, bool bold, glm::vec
     impl_->label(text, pixelSize, bold, centre, colour, fonts);
 }
 
-void Renderer::drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels) {
-    impl_->drawReference(texture, pixels);
+void Renderer::drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels, bool bilinear) {
+    impl_->drawReference(texture, pixels, bilinear);
 }
 
 void Renderer::drawOnScreen(bool backBufferKept) { impl_->drawOnScreen(backBufferKept); }

@@ -47,8 +47,9 @@ public:
     void label(const std::string& text, int pixelSize, bool bold, glm::vec2 centre, glm::vec4 colour, Fonts& fonts);
 
     // What a frame is measured against: one screen-filling quad of the texture, blended, a
-    // little different each frame so that it is drawn whole; presented.
-    void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels);
+    // little different each frame so that it is drawn whole, sampled trilinear or, with
+    // bilinear, from its full-size level only; presented.
+    void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels, bool bilinear);
     // Whether the screen's back buffer keeps its pixels from one frame to the next: the backend
     // then shows the back buffer's changed areas only, and the renderer needs no canvas.
     void drawOnScreen(bool backBufferKept);

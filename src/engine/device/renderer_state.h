@@ -93,7 +93,7 @@ struct Renderer::Impl {
 
     // ---- the frame (renderer.cpp) ----
     void draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow);
-    void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels);
+    void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels, bool bilinear);
     void drawOnScreen(bool backBufferKept);
     double redrawnShare();
     std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;

@@ -75,8 +75,11 @@ void Headless::runFrames(int count) {
 }
 
 void Headless::runSeconds(double seconds) {
-    double end = world_.unscaledTime() + seconds - 1e-9;
-    while (world_.unscaledTime() < end) step();
+    for (long i = framesIn(seconds); i > 0; --i) step();
+}
+
+long Headless::framesIn(double seconds) const {
+    return std::max(0L, long(std::ceil(seconds / options_.frameTime - 1e-6)));
 }
 
 }  // namespace vx

@@ -56,6 +56,9 @@ public:
     void runFrames(int count);
     // Frames until at least seconds of unscaled time have passed.
     void runSeconds(double seconds);
+    // The whole frames that make at least seconds, counted so that long spans do not drift by
+    // the rounding of a summed frame time.
+    long framesIn(double seconds) const;
 
 private:
     void awaitTransfers();

@@ -44,6 +44,17 @@ TEST(Headless, RunsFramesOnItsFixedFrameTime) {
     EXPECT_NEAR(backend.world().time(), 0.3, 1e-9);
 }
 
+// Summed frame times drift below the span over a long run; the frames are counted whole.
+TEST(Headless, ALongSpanIsItsWholeFrames) {
+    Headless backend;
+    EXPECT_EQ(backend.framesIn(6000), 360000);
+    EXPECT_EQ(backend.framesIn(0.5), 30);
+    EXPECT_EQ(backend.framesIn(0.01), 1);
+    EXPECT_EQ(backend.framesIn(0), 0);
+    backend.runSeconds(600);
+    EXPECT_EQ(backend.world().frameCount(), 36000);
+}
+
 TEST(Headless, AdvertsCompleteOnTheFrameTheirDelayEnds) {
     for (double frameTime : {1.0 / 60, 0.25}) {
         Headless backend(withFrameTime(frameTime));
