@@ -15,13 +15,39 @@
 namespace vx::device {
 namespace {
 
+// The next smaller mip level: each texel the mean of the 2 x 2 it covers (the last row or column
+// of an odd size folded into its neighbour), as a driver's box filter makes it.
+std::vector<std::uint8_t> halved(const std::uint8_t* rgba, int width, int height) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
+    auto at = [&](int x, int y, int c) { return rgba[(std::size_t(y) * width + x) * 4 + c]; };
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+            for (int c = 0; c < 4; ++c)
+                out[(std::size_t(y) * w + x) * 4 + c] =
+                    std::uint8_t((at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c) + 2) / 4);
+        }
+    }
+    return out;
+}
+
+// Every mip level made here and uploaded as it is: the driver's own mipmap generation would
+// compile its shaders on first use, the costliest part of starting.
 GpuTexture makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
     GpuTexture t{0, width, height, newTextureSerial()};
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    std::vector<std::uint8_t> level;
+    for (int lod = 1, w = width, h = height; w > 1 || h > 1; ++lod) {
+        level = halved(lod == 1 ? rgba : level.data(), w, h);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
