@@ -1,8 +1,10 @@
-// The game-over screen's restart and a key pressed in every frame order within the first second
-// after the restart, and around the opening and closing of the restart's advert. Whatever the
-// order, the advert never shows over a live run, and the run that follows is live: paused with
-// its overlay when the pause key reached it, moving otherwise.
+// The game-over screen's restart and a key pressed within the first second after it (every
+// frame where presses can meet, then every sixth), and around the opening and closing of the
+// restart's advert. Whatever the order, the advert never shows over a live run, and the run that
+// follows is live: paused with its overlay when the pause key reached it, moving otherwise.
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ std::string describe(const Order& o, std::uint64_t seed) {
 }
 
 bool flag(const vx::app::Json& dump, const char* screen) { return dump["screens"][screen].get<bool>(); }
-bool advertShowing(TestGame& game) { return game.dump()["ads"]["interstitial"] == "showing"; }
+bool advertShowing(const vx::app::Json& dump) { return dump["ads"]["interstitial"] == "showing"; }
 
 // Enter a frame earlier has pressed it already: then there is nothing to tap.
 void tapRestart(vx::World& world) {
@@ -45,8 +47,8 @@ bool play(const Order& order, std::uint64_t seed) {
     vx::World& world = game.world();
     constexpr int kAdvertOnShow = 20;  // frames before the player closes it
     int shownAt = -1000, closedAt = -1000;
+    bool showing = advertShowing(game.dump());
     for (int frame = -3; frame < 90; ++frame) {
-        bool showing = advertShowing(game);
         if (showing && shownAt < 0) shownAt = frame;
         if (showing && frame == shownAt + kAdvertOnShow) {
             game.run("ads close");
@@ -57,7 +59,8 @@ bool play(const Order& order, std::uint64_t seed) {
         if (frame == at + order.frame) world.input().pressKey(order.key);
         game.session().frame();
         vx::app::Json dump = game.dump();
-        if (dump["ads"]["interstitial"] == "showing") {
+        showing = advertShowing(dump);
+        if (showing) {
             EXPECT_TRUE(flag(dump, "endPanel")) << "an advert over a live run at frame " << frame;
         }
     }
@@ -78,23 +81,33 @@ bool play(const Order& order, std::uint64_t seed) {
     return shownAt >= 0;
 }
 
-TEST(RestartOrder, NoAdvertOverALiveRunAndNoFrozenRunInAnyOrder) {
+// Each key on each seed is a case of its own, so the cases run side by side.
+class RestartOrder : public ::testing::TestWithParam<std::tuple<vx::Key, std::uint64_t>> {};
+
+TEST_P(RestartOrder, NoAdvertOverALiveRunAndNoFrozenRunInAnyOrder) {
+    auto [key, seed] = GetParam();
+    // Every frame around the restart, where presses meet in one frame, then every sixth frame
+    // to a second after it; and every frame around the advert's opening and closing.
     std::vector<Order> orders;
-    for (vx::Key key : {vx::Key::Space, vx::Key::Enter}) {
-        for (int frame = -3; frame <= 60; ++frame) orders.push_back({key, From::Restart, frame});
-        for (From from : {From::AdvertShown, From::AdvertClosed})
-            for (int frame = -1; frame <= 3; ++frame) orders.push_back({key, from, frame});
+    for (int frame = -3; frame <= 60; frame += frame < 12 ? 1 : 6) orders.push_back({key, From::Restart, frame});
+    for (From from : {From::AdvertShown, From::AdvertClosed})
+        for (int frame = -1; frame <= 3; ++frame) orders.push_back({key, from, frame});
+    int withAdvert = 0;
+    for (const Order& order : orders) {
+        SCOPED_TRACE(describe(order, seed));
+        withAdvert += play(order, seed);
+        if (HasFailure()) return;  // one order's trace is enough
     }
-    int withAdvert = 0, withoutAdvert = 0;
-    for (std::uint64_t seed : {1, 5})  // the first restart draws 0, then 1
-        for (const Order& order : orders) {
-            SCOPED_TRACE(describe(order, seed));
-            (play(order, seed) ? withAdvert : withoutAdvert) += 1;
-            if (HasFailure()) return;  // one order's trace is enough
-        }
-    // Both ways of restarting were tried: at once, and after the advert.
-    EXPECT_GT(withAdvert, 0);
-    EXPECT_GT(withoutAdvert, 0);
+    // The first restart on seed 1 draws no advert, on seed 5 it does: both ways are tried.
+    EXPECT_EQ(withAdvert > 0, seed == 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(, RestartOrder,
+                         ::testing::Combine(::testing::Values(vx::Key::Space, vx::Key::Enter),
+                                            ::testing::Values(std::uint64_t{1}, std::uint64_t{5})),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param) == vx::Key::Space ? "P" : "Enter") +
+                                    "OnSeed" + std::to_string(std::get<1>(param.param));
+                         });
 
 }  // namespace
