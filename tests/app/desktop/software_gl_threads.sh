@@ -20,13 +20,15 @@ velorix=$1 out=$2 expected=$3
 pid=$!
 trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
 count() { cat /proc/$pid/task/*/comm 2>/dev/null | grep -c '^llvmpipe' || true; }
+# Only whole lines: the renderer's line can be read half written.
+whole_lines() { head -n "$(wc -l < "$out/game.txt")" "$out/game.txt"; }
 tries=0
-until grep -q " on " "$out/game.txt"; do
+until whole_lines | grep -q " on "; do
     tries=$((tries + 1))
     [ $tries -lt 300 ] || { echo "the game never opened its window" >&2; cat "$out/game.txt" >&2; exit 1; }
     sleep 0.1
 done
-grep -q " on llvmpipe" "$out/game.txt" || { echo "not Mesa's software renderer:" >&2; cat "$out/game.txt" >&2; exit 1; }
+whole_lines | grep -q " on llvmpipe" || { echo "not Mesa's software renderer:" >&2; cat "$out/game.txt" >&2; exit 1; }
 tries=0
 until [ "$(count)" -eq "$expected" ] || [ $tries -ge 300 ]; do
     tries=$((tries + 1))
