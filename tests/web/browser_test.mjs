@@ -213,6 +213,46 @@ test('keys: Enter closes the splash advert and presses the ringed button; P pres
   await context.close();
 });
 
+test('sound runs after one tap of a finger, with no mouse, and after each later suspension', async () => {
+  const context = await browser.newContext(phone);
+  // The page's audio contexts, as the sound layer makes them.
+  await context.addInitScript(() => {
+    const Made = window.AudioContext;
+    window.audioContexts = [];
+    window.AudioContext = class extends Made {
+      constructor(...args) { super(...args); window.audioContexts.push(this); }
+    };
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  // Playwright's own evaluations count as user activations: the page is read through the
+  // protocol instead, which activates nothing.
+  const cdp = await context.newCDPSession(page);
+  const read = async (expression) =>
+    (await cdp.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true })).result.value;
+  const states = 'JSON.stringify(window.audioContexts.map((a) => a.state))';
+  const until = async (expression) => {
+    for (const end = Date.now() + 20000; !(await read(expression));) {
+      assert.ok(Date.now() < end, `never true: ${expression}; audio ${await read(states)}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  const running = "window.audioContexts.length > 0 && window.audioContexts.every((a) => a.state === 'running')";
+  await page.goto(url);
+  await until('window.Module && Module.vxFirstFrame');
+  assert.equal(await read(states), '["suspended"]');
+  await page.touchscreen.tap(size.width / 2, size.height / 2);
+  await until(running);
+  // Suspended again (as a phone does while the page is hidden): the next tap resumes it.
+  await read('window.audioContexts[0].suspend()');
+  assert.equal(await read(states), '["suspended"]');
+  await page.touchscreen.tap(size.width / 2, size.height / 2);
+  await until(running);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('each load plays a run of its own and logs its seed; the address can fix it', async () => {
   const context = await browser.newContext(phone);
   const seedOf = async (query) => {

@@ -11,8 +11,8 @@
 
 namespace vx::device {
 
-// The output device and its context. A browser starts it suspended and resumes it at the
-// player's first touch, click or key (emscripten's OpenAL does that by itself).
+// The output device and its context. A browser starts it suspended; the web backend resumes it
+// at the player's first tap, click or key.
 struct Mixer::Device {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;

@@ -73,6 +73,21 @@ EM_JS(void, vx_catch_back, (), {
     });
 });
 
+// Sound: a browser starts the audio suspended and lets it resume only inside a user activation
+// (a finger lifting, a click, a key; a finger going down is none), and may suspend it again
+// while the page is hidden. So every activation resumes it until it runs, and so does the page
+// coming back.
+EM_JS(void, vx_keep_sound_running, (), {
+    function resume() {
+        for (var id in AL.contexts) {
+            var audio = AL.contexts[id] && AL.contexts[id].audioCtx;
+            if (audio && audio.state !== 'running' && audio.state !== 'closed') audio.resume().catch(function() {});
+        }
+    }
+    ['pointerup', 'touchend', 'keydown', 'click'].forEach(function(type) { addEventListener(type, resume, true); });
+    document.addEventListener('visibilitychange', function() { if (!document.hidden) resume(); });
+});
+
 // Leaving the game: back past our history entry to the page before, or to a fresh start.
 EM_JS(void, vx_leave, (), {
     history.go(-2);
@@ -254,6 +269,7 @@ private:
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &PageRun::onKey);
         emscripten_set_visibilitychange_callback(this, true, &PageRun::onVisibility);
         vx_catch_back();
+        vx_keep_sound_running();
     }
 
     // Every finger is its own pointer; the browser makes no mouse events of them (handled here).
