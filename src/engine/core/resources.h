@@ -7,8 +7,7 @@
 #include <string>
 #include <typeindex>
 
-#include <spdlog/spdlog.h>
-
+#include "engine/core/assert.h"
 #include "engine/core/scene.h"
 
 namespace vx {
@@ -19,14 +18,11 @@ public:
     void add(const std::string& name, std::shared_ptr<const T> asset) {
         assets_[{typeid(T), name}] = std::move(asset);
     }
-    // nullptr, with a log line, when nothing of that type has that name.
+    // A name the game does not have is misuse (VX_ASSERT); release gets nullptr.
     template <class T>
     std::shared_ptr<const T> load(const std::string& name) const {
         auto it = assets_.find({typeid(T), name});
-        if (it == assets_.end()) {
-            spdlog::error("no resource named '{}'", name);
-            return nullptr;
-        }
+        if (!VX_ASSERT(it != assets_.end(), "no resource named '" + name + "'")) return nullptr;
         return std::static_pointer_cast<const T>(it->second);
     }
 

@@ -14,6 +14,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/assert.h"
 #include "engine/net/background.h"
 #include "engine/net/http.h"
 #include "engine/net/png.h"
@@ -301,10 +302,8 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
     World& world = shared_->world;
     // The backend decides where the files and the decoding run (a thread or the frame).
     auto* found = world.find<BackgroundJobs>();
-    if (!found) {
-        spdlog::error("image loader: the backend gave no background jobs; {} is not loaded", request.url);
+    if (!VX_ASSERT(found, "image loader: the backend gave no background jobs; " + request.url + " is not loaded"))
         return;
-    }
     auto& jobs = *found;
 
     std::optional<CachePaths> paths;
@@ -336,10 +335,7 @@ void ImageLoader::load(ImageLoadRequest request, ImageCompletion completion) {
         if (weak.expired()) return;
         if (cached.picture) return (*settle)(request.index, std::move(cached.picture));
         auto* http = world.find<HttpClient>();
-        if (!http) {
-            spdlog::error("image loader: no HTTP client for {}", request.url);
-            return (*settle)(request.index, nullptr);
-        }
+        if (!VX_ASSERT(http, "image loader: no HTTP client for " + request.url)) return (*settle)(request.index, nullptr);
         auto& downloads = serviceWith<ImageDownloads>(world, [&] { return std::make_unique<ImageDownloads>(world, *http); });
         if (downloads.refused(request.url)) {
             spdlog::info("image loader: {} was no usable picture before; not fetched again", request.url);

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/assert.h"
 #include "engine/core/local_clock.h"
 #include "engine/net/json_limits.h"
 #include "engine/net/reachability.h"
@@ -96,7 +97,7 @@ void EarnScreenManager::start() {
         if (auto* content = holder->child(0)) gameContent = &content->gameObject();
         if (auto* share = holder->child(1)) socialShareObj = &share->gameObject();
     }
-    if (!gameContent || !socialShareObj) spdlog::error("earn screen: no list holder with content and share block");
+    VX_ASSERT(gameContent && socialShareObj, "earn screen: no list holder with content and share block");
     setActive(socialShareObj, false);
 
     std::string now = today(world());

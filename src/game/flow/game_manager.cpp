@@ -14,6 +14,7 @@
 #include "game/flow/run_state.h"
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/flow/tostscript.h"
+#include "engine/core/assert.h"
 #include "engine/audio/audio.h"
 #include "engine/os/os.h"
 #include "engine/render/render.h"
@@ -410,10 +411,7 @@ void GameManager::SetGemesTextWidth() {
 void GameManager::Containt_Size_Fitter(vx::Text& text) {
     auto* parent = text.transform().parent();
     auto* frame = parent ? parent->gameObject().get<vx::RectTransform>() : nullptr;
-    if (!frame) {
-        spdlog::error("gem counter '{}' has no frame to fit", text.gameObject().name);
-        return;
-    }
+    if (!VX_ASSERT(frame, "gem counter '" + text.gameObject().name + "' has no frame to fit")) return;
     // The label fits its text, so its own width is the text's width. The frame's horizontal size
     // is its sizeDelta plus the span its anchors stretch over.
     float stretched = frame->localSize().x - frame->sizeDelta.x;

@@ -1,23 +1,26 @@
 #include "game/flow/platform_access.h"
 #include "game/flow/vocabulary.h"
 
-#include <stdexcept>
+#include "engine/core/assert.h"
 
 namespace vx::game {
 
 namespace flow {
 namespace {
 
-template <class S>
+// A missing service is a wiring fault: a release build logs it once and goes on with a stand-in
+// that keeps nothing (settings in memory, links and shares only recorded) rather than crash.
+template <class S, class StandIn>
 S& required(vx::World& world, const char* what) {
-    if (S* service = world.find<S>()) return *service;
-    throw std::logic_error(std::string("the backend provides no ") + what);
+    S* service = world.find<S>();
+    if (VX_ASSERT(service, std::string("the backend provides no ") + what)) return *service;
+    return world.provide<S>(std::make_unique<StandIn>());
 }
 
 }  // namespace
 
-vx::Prefs& prefsOf(vx::World& world) { return required<vx::Prefs>(world, "preference store"); }
-vx::Os& osOf(vx::World& world) { return required<vx::Os>(world, "Os service"); }
+vx::Prefs& prefsOf(vx::World& world) { return required<vx::Prefs, vx::MemoryPrefs>(world, "preference store"); }
+vx::Os& osOf(vx::World& world) { return required<vx::Os, vx::HeadlessOs>(world, "Os service"); }
 
 bool soundSettingIsOn(vx::World& world) { return prefsOf(world).getInt(prefkey::audio, 0) == 0; }
 

@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/assert.h"
 #include "engine/core/resources.h"
 
 namespace vx::game {
@@ -40,10 +41,9 @@ const vx::Operations& GameBGHandler::operations() const {
 void GameBGHandler::awake() { inst = this; }
 
 void GameBGHandler::start() {
-    if (pathColors.size() < 5 || !pathmaterial || !obstaclesMat) {
-        spdlog::error("GameBGHandler needs five path colours and both shared materials");
+    if (!VX_ASSERT(pathColors.size() >= 5 && pathmaterial && obstaclesMat,
+                   "GameBGHandler needs five path colours and both shared materials"))
         return;
-    }
     currentColor = currentBg;
     pathmaterial->color = pathColors[static_cast<std::size_t>(currentBg)];
     obstaclesMat->color = pathmaterial->color;

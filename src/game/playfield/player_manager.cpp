@@ -1,11 +1,11 @@
 #include "game/playfield/player_manager.h"
 
 #include <glm/gtc/quaternion.hpp>
-#include <spdlog/spdlog.h>
 
 #include "game/audio/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/score_gemes_increment_manager.h"
+#include "engine/core/assert.h"
 #include "engine/physics/physics.h"
 #include "game/playfield/game_play_screen_manager.h"
 #include "game/playfield/spawner.h"
@@ -33,10 +33,7 @@ void PlayerManager::start() {
     trailRen = gameObject().get<vx::TrailRenderer>();
     playerRen = gameObject().get<vx::MeshRenderer>();
     playerMesh = gameObject().get<vx::MeshFilter>();
-    if (meshes.size() < 3 || !meshes[1] || !meshes[2]) {
-        spdlog::error("PlayerManager needs three shape meshes");
-        return;
-    }
+    if (!VX_ASSERT(meshes.size() >= 3 && meshes[1] && meshes[2], "PlayerManager needs three shape meshes")) return;
     meshes[2]->name = "Prism";
     playermeshname = meshes[1]->name;
 }
