@@ -194,6 +194,42 @@ test('a run played with taps: splash advert, PLAY, a tap on the left half', asyn
   await context.close();
 });
 
+// Where the ball comes to rest, in lane units from the centre lane (in 15 s or a failure).
+async function ballRests(page, lane) {
+  const ballX = () => page.evaluate(() => Module.ccall('velorix_ball_x', 'number', [], []));
+  for (let x = NaN, end = Date.now() + 15000; ;) {
+    const now = await ballX();
+    if (Math.sign(Math.round(now * 100)) === lane && now === x) return now;
+    assert.ok(Date.now() < end, `the ball never came to rest on lane ${lane}: at ${now}`);
+    x = now;
+    await afterAFrame(page);
+  }
+}
+
+test('two overlapping thumbs make two moves, each as its finger lands', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, url + '?seed=1');
+  await closeSplashAdvert(page);
+  await tapButton(page, 'StartButton');
+  await buttonCentre(page, 'PauseButton');
+  // Playwright's touchscreen only taps: the browser's own touch events hold fingers down.
+  const cdp = await context.newCDPSession(page);
+  const right = { x: size.width * 0.75, y: size.height * 0.7, id: 1 };
+  const left = { x: size.width * 0.25, y: size.height * 0.7, id: 2 };
+  const touch = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+
+  await touch('touchStart', [right]);
+  await ballRests(page, 1);  // the right thumb is still down
+  await touch('touchStart', [right, left]);
+  await ballRests(page, 0);
+  await touch('touchEnd', [left]);
+  await touch('touchEnd', []);
+  await page.waitForTimeout(300);
+  await ballRests(page, 0);  // the lifts move nothing more
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('keys: Enter closes the splash advert and presses the ringed button; P presses none off a run', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, url + '?seed=1');

@@ -22,6 +22,7 @@ struct PointerEvent {
     enum class Kind { Press, Release, Move, Wheel } kind;
     glm::vec2 position;
     float wheel = 0;  // Wheel: notches turned, positive away from the player (scrolls up)
+    int finger = 0;   // tells simultaneous touches apart (0 for a mouse)
 };
 
 class Input {

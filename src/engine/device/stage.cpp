@@ -61,12 +61,12 @@ void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
         }
         if (lane) {
             // The finger lifts nowhere, so the button it started on does not click as well.
-            world_.input().pointer({kind, glm::vec2(-1)});
+            world_.input().pointer({kind, glm::vec2(-1), 0, finger});
             world_.input().pressKey(*lane, Control::Touch);
             return;
         }
     }
-    world_.input().pointer({kind, at});
+    world_.input().pointer({kind, at, 0, finger});
 }
 
 void Stage::wheel(glm::vec2 at, float notches) {
@@ -80,7 +80,10 @@ std::optional<Key> Stage::swipedLane(glm::vec2 from, glm::vec2 to) const {
     Button* under = ui ? ui->buttonAt(from) : nullptr;
     bool onArrowButton = under && (under->shortcut == Key::Left || under->shortcut == Key::Right);
     if (under && !onArrowButton) return std::nullopt;
-    return d.x < 0 ? Key::Left : Key::Right;
+    Key way = d.x < 0 ? Key::Left : Key::Right;
+    // A lane half moves as the finger lands: a swipe its own way would count that move twice.
+    if (onArrowButton && under->clicksOnPress && under->shortcut == way) return std::nullopt;
+    return way;
 }
 
 void Stage::key(Key key, Control from) {

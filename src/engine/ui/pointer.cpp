@@ -212,7 +212,7 @@ void UiSystem::dragScroll(const PointerEvent& event) {
     if (!dragging_ && std::abs(event.position.y - pressedAt_.y) < ScrollRect::kDragThreshold) return;
     if (!dragging_) {
         dragging_ = true;
-        pressed_.reset();  // a drag is no tap
+        pressed_.erase(scrollingFinger_);  // a drag is no tap
         lastAt_ = pressedAt_;
     }
     float pixelsPerUnit = std::max(scroll->transform().lossyScale().y, 1e-6f);
@@ -222,29 +222,49 @@ void UiSystem::dragScroll(const PointerEvent& event) {
 
 void UiSystem::handlePointer() {
     // A button hidden or disabled while held loses the press, even if it is back by the release.
-    if (Button* held = pressed_.get(); held && !held->isActiveAndEnabled()) pressed_.reset();
+    std::erase_if(pressed_, [](const auto& held) {
+        const Button* button = held.second.get();
+        return !button || !button->isActiveAndEnabled();
+    });
     for (const PointerEvent& event : world_.input().pointerEvents()) {
         ringShown_ = false;
         if (event.kind == PointerEvent::Kind::Wheel) {
             if (ScrollRect* scroll = scrollAt(event.position)) scroll->offset -= event.wheel * scroll->wheelStep;
         } else if (event.kind == PointerEvent::Kind::Move) {
-            dragScroll(event);
+            if (event.finger == scrollingFinger_) dragScroll(event);
         } else if (event.kind == PointerEvent::Kind::Press) {
-            pressed_ = buttonAt(event.position);
-            if (Button* b = pressed_.get(); b && b->focusable && b->interactable) focused_ = b;
-            scrolling_ = scrollAt(event.position);
-            pressedAt_ = event.position;
-            dragging_ = false;
+            press(event);
         } else if (event.kind == PointerEvent::Kind::Release) {
-            dragScroll(event);
-            scrolling_.reset();
-            Button* pressed = pressed_.get();
-            pressed_.reset();
-            if (pressed && pressed == buttonAt(event.position) && pressed->interactable &&
-                pressed->isActiveAndEnabled())
-                pressed->onClick.invoke();
+            release(event);
         }
     }
+}
+
+void UiSystem::press(const PointerEvent& event) {
+    Button* button = buttonAt(event.position);
+    if (button && button->focusable && button->interactable) focused_ = button;
+    if (button && button->clicksOnPress) {
+        if (button->interactable) button->onClick.invoke();
+        button = nullptr;  // its click is done: the lift does nothing more
+    }
+    pressed_[event.finger] = button;
+    scrolling_ = scrollAt(event.position);
+    scrollingFinger_ = event.finger;
+    pressedAt_ = event.position;
+    dragging_ = false;
+}
+
+void UiSystem::release(const PointerEvent& event) {
+    if (event.finger == scrollingFinger_) {
+        dragScroll(event);
+        scrolling_.reset();
+    }
+    auto held = pressed_.find(event.finger);
+    if (held == pressed_.end()) return;
+    Button* pressed = held->second.get();
+    pressed_.erase(held);
+    if (pressed && pressed == buttonAt(event.position) && pressed->interactable && pressed->isActiveAndEnabled())
+        pressed->onClick.invoke();
 }
 
 void UiEvent::invoke() {

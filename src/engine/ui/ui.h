@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +143,8 @@ public:
     bool interactable = true;
     bool focusable = true;
     bool dimmed = false;
+    // Clicked as the press lands (a lane half: a move must not wait for the finger to lift).
+    bool clicksOnPress = false;
     std::optional<Key> shortcut;
     UiEvent onClick;
 };
@@ -289,6 +292,8 @@ private:
     Button* focusAfter(const Button* lost, const std::vector<Button*>& buttons);
     void moveFocus(Key key);
     void handlePointer();
+    void press(const PointerEvent& event);
+    void release(const PointerEvent& event);
     void dragScroll(const PointerEvent& event);
     ScrollRect* scrollAt(glm::vec2 pixels);
     void runTweens();
@@ -297,11 +302,12 @@ private:
 
     World& world_;
     std::vector<Handle<Canvas>> canvases_;  // in the order they woke
-    Handle<Button> pressed_;
+    std::map<int, Handle<Button>> pressed_;  // by finger: each touch clicks on its own
     bool pressing_ = false;
     Handle<Button> focused_;
     bool ringShown_ = false;
     Handle<ScrollRect> scrolling_;  // under the press, until it ends
+    int scrollingFinger_ = 0;
     glm::vec2 pressedAt_{0.0f}, lastAt_{0.0f};
     bool dragging_ = false;
     std::vector<Tween> tweens_;

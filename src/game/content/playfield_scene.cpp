@@ -382,6 +382,7 @@ void buildGameScreen(vx::GameObject& root) {
         auto& button = rect.gameObject().add<vx::Button>();
         button.shortcut = key;
         button.focusable = false;  // steered by its arrow key; the focus stays on the pause button
+        button.clicksOnPress = true;
         kit::bind(button, manager, operation);
     };
     half("LeftButton", 0, "JumpLeft", vx::Key::Left);

@@ -274,6 +274,36 @@ TEST_F(UiTest, ClickNeedsPressAndReleaseOverTheSameButton) {
     EXPECT_EQ(clicks, std::vector<std::string>{"left"});
 }
 
+// Two thumbs overlap: right down, left down, right up, left up. Each finger is its own pointer, so
+// neither press replaces the other; buttons that click on press act as the finger lands.
+TEST_F(UiTest, OverlappingFingersEachClickTheirOwnButton) {
+    for (bool onPress : {true, false}) {
+        SCOPED_TRACE(onPress ? "clicks on press" : "clicks on release");
+        std::vector<std::string> clicks;
+        GameObject& holder = world.create("holder", &canvas.transform());
+        holder.add<RectTransform>();
+        RectTransform& left = *button("left", holder, clicks).get<RectTransform>();
+        left.anchoredPosition = {-200, 0};
+        RectTransform& right = *button("right", holder, clicks).get<RectTransform>();
+        right.anchoredPosition = {200, 0};
+        left.gameObject().get<Button>()->clicksOnPress = right.gameObject().get<Button>()->clicksOnPress = onPress;
+        frame();
+        auto finger = [&](PointerEvent::Kind kind, RectTransform& on, int id) {
+            world.input().pointer({kind, centreOf(on), 0, id});
+            frame();
+        };
+
+        finger(PointerEvent::Kind::Press, right, 1);
+        EXPECT_EQ(clicks, onPress ? std::vector<std::string>{"right"} : std::vector<std::string>{});
+        finger(PointerEvent::Kind::Press, left, 2);
+        if (onPress) { EXPECT_EQ(clicks, (std::vector<std::string>{"right", "left"})); }
+        finger(PointerEvent::Kind::Release, right, 1);
+        finger(PointerEvent::Kind::Release, left, 2);
+        EXPECT_EQ(clicks, (std::vector<std::string>{"right", "left"}));  // neither lift clicks twice
+        holder.setActive(false);
+    }
+}
+
 TEST_F(UiTest, ClickListenersAddAndRemoveAll) {
     GameObject& object = element("button", canvas).gameObject();
     object.add<Image>();
