@@ -20,20 +20,13 @@
 #include "game/content/earn_screens.h"
 #include "game/content/shop_screens.h"
 #include "game/shop/shop_screen_manager.h"
+#include "support/scratch.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path scratch(const std::string& name) {
-    const char* root = std::getenv("VX_TEST_TMP");
-    fs::path dir = fs::path(root ? root : fs::temp_directory_path().string()) / "store-crash" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -175,7 +168,7 @@ Books booksOf(const fs::path& file) {
 }
 
 TEST(StoreCrash, AtEveryWriteOfPurchasesAndClaimsTheBooksBalance) {
-    const fs::path dir = scratch("books");
+    const fs::path dir = vx::test::scratchFolder();
     const fs::path script = dir / "purchases_and_claims.vxs";
     std::ofstream(script) << kPurchasesAndClaims;
 
@@ -227,7 +220,7 @@ TEST(StoreCrash, AtEveryWriteOfPurchasesAndClaimsTheBooksBalance) {
 // ---- one copy on a store ----
 
 TEST(StoreCrash, ASecondCopyOnAStoreIsRefusedAndTheFirstPlaysOn) {
-    const fs::path dir = scratch("second-copy");
+    const fs::path dir = vx::test::scratchFolder();
     const fs::path store = dir / "data" / "prefs.sqlite";
     const std::vector<std::string> onStore{"--prefs", store.string()};
     const std::string refusal = "Velorix is already running with the data folder";

@@ -11,7 +11,7 @@
 #include "engine/net/background.h"
 #include "engine/net/image_loader.h"
 #include "engine/net/png.h"
-#include "engine/net/scratch.h"
+#include "support/scratch.h"
 
 namespace vx {
 namespace {

@@ -69,7 +69,7 @@ class RuleHintOnAStore : public RuleHintTest {
 protected:
     static vx::HeadlessOptions onFile() {
         vx::HeadlessOptions options;
-        options.prefsFile = freshStoreFile("rule_hint");
+        options.prefsFile = freshStoreFile();
         return options;
     }
     RuleHintOnAStore() : RuleHintTest(onFile()) {}

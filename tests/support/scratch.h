@@ -1,4 +1,5 @@
-// A scratch folder of the running test's own, empty at the start, under VX_TEST_TMP.
+// A scratch folder of the running test's own, named after it and empty at the start, under
+// VX_TEST_TMP (or the system's temporary folder).
 #pragma once
 
 #include <cstdlib>
@@ -15,7 +16,7 @@ inline std::filesystem::path scratchFolder() {
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    auto dir = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "net" / name;
+    auto dir = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
