@@ -333,15 +333,26 @@ test('gems survive a reload and a killed tab', async () => {
   await context.close();
 });
 
-test('installable: no errors for the manifest and the service worker; plays offline', async () => {
+test('installable: no errors for the manifest and the service worker; each file downloaded once; plays offline', async (t) => {
   // A profile of its own: a browser offers no installing in an incognito context.
   const profile = join(out, 'profile');
   rmSync(profile, { recursive: true, force: true });
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.VX_CHROMIUM || '/usr/bin/chromium', args: flags, viewport: size,
   });
+  t.after(() => context.close());
+  // The first visit: the service worker's copies of the files the page loaded are revalidated
+  // (answered 304), never downloaded again.
+  const downloads = new Map();
+  const count = (request, response) => response.on('finish', () => {
+    if (response.statusCode === 200) downloads.set(request.url, (downloads.get(request.url) || 0) + 1);
+  });
+  server.on('request', count);
   const page = await open(context);
   await page.evaluate(() => navigator.serviceWorker.ready);
+  server.off('request', count);
+  assert.ok(downloads.get('/velorix.wasm'), [...downloads.keys()].join(' '));
+  assert.deepEqual([...downloads].filter(([, n]) => n > 1), []);
   const cdp = await context.newCDPSession(page);
   const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
@@ -354,7 +365,6 @@ test('installable: no errors for the manifest and the service worker; plays offl
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
   assert.deepEqual(page.errors, []);
-  await context.close();
 });
 
 test('the earn screen lists the promotion service\'s games, and after a reload without it, from the cache', async () => {

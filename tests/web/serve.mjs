@@ -1,11 +1,13 @@
 // A static file server for the site on the loopback interface, as a CDN would serve it: the
 // right types (wasm compiles while it downloads), gzip where the browser takes it, revalidation
-// on every visit so a new build is picked up. Given a promotion service, it answers config.json
+// on every visit so a new build is picked up, with validators (ETag, Last-Modified) so that an
+// unchanged file is answered 304 and never downloaded twice. Given a promotion service, it answers config.json
 // with that address, as a host who edited the file would.
 //   node serve.mjs SITE_DIR [PORT] [--promo URL]   prints "http://127.0.0.1:PORT/" once it listens
 //                                                  (PORT 0: any free one)
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { createHash } from 'node:crypto';
+import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -15,10 +17,19 @@ const types = {
   '.json': 'application/json',
 };
 
+// Whether the request's validators show that the browser holds this very version.
+function unchanged(request, etag, modified) {
+  const match = request.headers['if-none-match'];
+  if (match) return match.split(',').some((tag) => tag.trim().replace(/^W\//, '') === etag);
+  const since = Date.parse(request.headers['if-modified-since'] || '');
+  return modified !== undefined && since >= Math.floor(modified / 1000) * 1000;
+}
+
 // config, when given, is the text answered for config.json as it stands (a host's own file).
 export function serve(root, port = 0, { promo, config } = {}) {
   config ??= promo && JSON.stringify({ promotionService: promo }, null, 2) + '\n';
   config &&= Buffer.from(config);
+  const gzipped = new Map();  // by ETag: a file is compressed once, not at every request
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -26,16 +37,26 @@ export function serve(root, port = 0, { promo, config } = {}) {
       response.writeHead(404).end();
       return;
     }
-    let body = config && path === '/config.json' ? config : undefined;
+    let body = config && path === '/config.json' ? config : undefined, modified;
     try {
-      body ??= await readFile(file);
+      if (!body) [body, modified] = await Promise.all([readFile(file), stat(file).then((s) => s.mtimeMs)]);
     } catch {
       response.writeHead(404).end();
       return;
     }
-    const headers = { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
-    if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
-      body = gzipSync(body, { level: 9 });
+    const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+    const hash = createHash('sha256').update(body).digest('base64url').slice(0, 22);
+    const etag = `"${hash}${gzip ? '-gz' : ''}"`;  // each encoding is a representation of its own
+    const headers = { 'Cache-Control': 'no-cache', ETag: etag, Vary: 'Accept-Encoding' };
+    if (modified !== undefined) headers['Last-Modified'] = new Date(modified).toUTCString();
+    if (unchanged(request, etag, modified)) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    headers['Content-Type'] = types[extname(file)] || 'application/octet-stream';
+    if (gzip) {
+      if (!gzipped.has(etag)) gzipped.set(etag, gzipSync(body, { level: 9 }));
+      body = gzipped.get(etag);
       headers['Content-Encoding'] = 'gzip';
     }
     headers['Content-Length'] = body.length;
