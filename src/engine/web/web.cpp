@@ -13,6 +13,7 @@
 #include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/render_scale.h"
 #include "engine/core/screen.h"
 #include "engine/device/fonts.h"
 #include "engine/device/stage.h"
@@ -220,25 +221,30 @@ public:
 
     void frame() {
         double now = seconds();
-        double dt = std::clamp(now - last_, 0.0, longestStep);
+        double interval = now - last_;
+        double dt = std::clamp(interval, 0.0, longestStep);
         last_ = now;
+        bool playing = !hidden_ && options_.runPlaying && options_.runPlaying(world_);
+        if (renderScale_.frame(interval, playing))
+            spdlog::info("frames late: drawing at {:.2f} pixels a CSS pixel", renderScale_.pixelRatio(emscripten_get_device_pixel_ratio()));
         updateScreen();
         stage_->frame(dt, pixels_);
         if (!drawn_) vx_first_frame_drawn();
         drawn_ = true;
         stored_.persistWhenDue(now);
-        vx_wake_lock(!hidden_ && options_.runPlaying && options_.runPlaying(world_));
+        vx_wake_lock(playing);
         if (os_->quitRequested()) leave();
     }
 
     void back() { stage_->key(Key::Back); }
 
 private:
-    // The canvas fills the page; it gets a backing store of the screen's real pixels.
+    // The canvas fills the page; its backing store has as many pixels as the device can draw
+    // in time (the browser scales the picture to the screen's own pixels).
     void updateScreen() {
         double cssWidth = 0, cssHeight = 0;
         emscripten_get_element_css_size(options_.canvas.c_str(), &cssWidth, &cssHeight);
-        double ratio = emscripten_get_device_pixel_ratio();
+        double ratio = renderScale_.pixelRatio(emscripten_get_device_pixel_ratio());
         glm::ivec2 pixels = glm::max(glm::ivec2(int(cssWidth * ratio + 0.5), int(cssHeight * ratio + 0.5)), glm::ivec2(1));
         if (pixels != pixels_) emscripten_set_canvas_element_size(options_.canvas.c_str(), pixels.x, pixels.y);
         pixels_ = pixels;
@@ -331,6 +337,7 @@ private:
     std::optional<device::Stage> stage_;  // made once the world has its ad network
     SimulatedAdNetwork* ads_ = nullptr;
     Os* os_ = nullptr;
+    RenderScale renderScale_;
     glm::ivec2 pixels_{0};
     float cssScale_ = 1;
     double last_ = 0;

@@ -1,7 +1,7 @@
 // The web backend: the game in a browser tab, compiled to WebAssembly. The shared device
-// renderer draws into the page's canvas with WebGL2 at the screen's full pixel density; touch
-// (several fingers), mouse and keys are the game's input; the browser's animation frames drive
-// the frame loop on real time. The page being hidden or shown is the application pausing and
+// renderer draws into the page's canvas with WebGL2 at the pixel density the device keeps up
+// with (RenderScale); touch (several fingers), mouse and keys are the game's input; the
+// browser's animation frames drive the frame loop on real time. The page being hidden or shown is the application pausing and
 // resuming, the phone's back gesture is the back key, the screen stays awake while a run plays,
 // and the phone's safe area (notches, rounded corners) reaches the game's layout. Preferences
 // (BrowserPrefs) and cached downloads are files of a folder kept in the browser's IndexedDB
