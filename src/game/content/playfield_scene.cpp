@@ -18,6 +18,7 @@
 #include "engine/ui/ui.h"
 #include "game/playfield/game_bg_handler.h"
 #include "game/playfield/game_play_screen_manager.h"
+#include "game/playfield/lane_framing.h"
 #include "game/playfield/moving_objects.h"
 #include "game/playfield/player_manager.h"
 #include "game/playfield/rule_hint.h"
@@ -272,9 +273,10 @@ void buildKillZone(vx::World& world) {
     zone.add<ObjectDestroyer>();
 }
 
-// Behind and above the ball, looking down the track: on a portrait screen all three lanes show
-// at the ball with room to spare, the ball sits in the lower third and a new wave appears in the
-// upper quarter. Its clips give a small kick at every point and a shake at a death.
+// Behind and above the ball, looking down the track: on a 9:16 portrait screen all three lanes
+// show at the ball with room to spare, the ball sits in the lower third and a new wave appears
+// in the upper quarter; a narrower screen widens the view (LaneFraming). Its clips give a small
+// kick at every point and a shake at a death.
 void buildCamera(vx::World& world) {
     auto& object = world.create("Main Camera");
     object.tag = "MainCamera";
@@ -284,6 +286,7 @@ void buildCamera(vx::World& world) {
     auto& camera = object.add<vx::Camera>();
     camera.fieldOfView = 60;
     camera.backgroundColor = st::background;
+    object.add<LaneFraming>();
     auto& clips = object.add<vx::Animation>();
     clips.addClip({"PointKick", {{0, rest}, {0.08f, rest + vec3(0, 0.15f, -0.35f)}, {0.24f, rest}}});
     // A death shakes it, hard at first and dying away.

@@ -187,7 +187,8 @@ TEST(Toast, CoversNoButtonOfTheScreenUnderIt) {
 }
 
 // Nothing the home screen draws lies over the resting ball, its top or its bottom, whatever the
-// screen's shape: the camera's view is fixed in height, and the home screen is laid out from it.
+// screen's shape: the camera's view is fixed in height (widened on a screen narrower than 9:16),
+// and the home screen is laid out from it.
 TEST(Home, LeavesTheBallInViewOnEveryScreenShape) {
     const glm::ivec2 sizes[] = {{1080, 1920}, {720, 1600}, {1080, 2400}, {540, 720}, {1200, 1920}};
     for (glm::ivec2 size : sizes) {
