@@ -6,9 +6,9 @@
 
 namespace vx::device {
 
-Rect advertCloseButton(glm::ivec2 pixels) {
+Rect advertCloseButton(glm::ivec2 pixels, glm::vec4 safeArea) {
     float size = std::round(pixels.x * 0.11f);
-    return {pixels.x - size * 1.3f, pixels.y - size * 1.3f, size, size};
+    return {safeArea.x + safeArea.z - size * 1.3f, safeArea.y + safeArea.w - size * 1.3f, size, size};
 }
 
 std::string advertLine(AdKind kind, int secondsToReward, Control control) {
@@ -23,7 +23,7 @@ std::string advertLine(AdKind kind, int secondsToReward, Control control) {
 
 // Sizes are in units of a 1080 pixel wide screen.
 void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, std::string_view title,
-                    std::string_view line, AdvertClose close, glm::ivec2 pixels) {
+                    std::string_view line, AdvertClose close, glm::ivec2 pixels, glm::vec4 safeArea) {
     renderer.startPage(pixels, fonts);
     float w = float(pixels.x), h = float(pixels.y), unit = w / 1080.0f;
     renderer.fill({0, 0, w, h}, colours.page);
@@ -36,7 +36,7 @@ void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colou
     label(line, 60, h * 0.47f, colours.title, false);
     label("Test advert", 44, h * 0.2f, colours.smallPrint, false);
     if (close == AdvertClose::None) return;
-    Rect r = advertCloseButton(pixels);
+    Rect r = advertCloseButton(pixels, safeArea);
     renderer.fill(r, colours.closeButton);
     if (close == AdvertClose::FocusedCross) {
         float t = std::max(3.0f, std::round(r.width * 0.06f)), off = 2 * t;
@@ -52,12 +52,13 @@ void drawAdvertPage(Renderer& renderer, Fonts& fonts, const AdvertColours& colou
     renderer.stroke({r.x + pad, r.y + r.height - pad}, {r.x + r.width - pad, r.y + pad}, 2 * halfWidth, colours.cross);
 }
 
-void drawBanner(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, float height, glm::ivec2 pixels) {
+void drawBanner(Renderer& renderer, Fonts& fonts, const AdvertColours& colours, float height, glm::ivec2 pixels,
+                glm::vec4 safeArea) {
     renderer.addPage(pixels);
-    float w = float(pixels.x);
-    renderer.fill({0, 0, w, height}, colours.banner);
-    renderer.fill({0, height - 2, w, 2}, colours.bannerEdge);
-    renderer.label("Test banner  -  Velorix", std::max(1, int(height * 0.4f)), true, {w / 2, height / 2},
+    float w = float(pixels.x), y = safeArea.y;
+    renderer.fill({0, y, w, height}, colours.banner);
+    renderer.fill({0, y + height - 2, w, 2}, colours.bannerEdge);
+    renderer.label("Test banner  -  Velorix", std::max(1, int(height * 0.4f)), true, {w / 2, y + height / 2},
                    colours.bannerText, fonts);
 }
 

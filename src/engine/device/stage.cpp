@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/screen.h"
 #include "engine/device/advert_page.h"
 
 namespace vx::device {
@@ -14,6 +15,8 @@ constexpr float swipeFraction = 0.08f;  // of the screen width
 
 Stage::Stage(World& world, SimulatedAdNetwork& ads, Fonts& fonts, bool mute, StageSettings settings)
     : world_(world), ads_(ads), fonts_(fonts), settings_(settings), mixer_(mute) {}
+
+glm::vec4 Stage::safeArea() const { return world_.service<Screen>().safeArea; }
 
 std::optional<AdKind> Stage::showing() const {
     for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded})
@@ -47,7 +50,7 @@ void Stage::closeAdvert() {
 void Stage::pointer(PointerEvent::Kind kind, glm::vec2 at, int finger) {
     if (showing()) {
         world_.input().used(Control::Touch);
-        if (kind == PointerEvent::Kind::Press && advertCloseButton(pixels_).contains(at)) closeAdvert();
+        if (kind == PointerEvent::Kind::Press && advertCloseButton(pixels_, safeArea()).contains(at)) closeAdvert();
         pressedAt_.clear();
         return;
     }
@@ -106,7 +109,8 @@ void Stage::frame(double dt, glm::ivec2 pixels, bool drawn) {
 
 // An advert on show covers the whole screen with an opaque page, so the game under it is not
 // drawn at all: on a software renderer that would be most of the frame, for nothing seen. The
-// banner's opaque strip, likewise, is left out of the game's frame.
+// banner's opaque strip, likewise, is left out of the game's frame where it lies along the
+// bottom edge; above a phone's home strip the game shows under and around it.
 void Stage::draw(glm::ivec2 pixels) {
     const AdvertLook* look = world_.find<AdvertLook>();
     const AdvertColours colours = look ? look->colours : AdvertColours{};
@@ -118,11 +122,12 @@ void Stage::draw(glm::ivec2 pixels) {
                             : control == Control::Touch ? AdvertClose::Cross
                                                         : AdvertClose::FocusedCross;
         drawAdvertPage(renderer_, fonts_, colours, video ? "Rewarded video" : "Interstitial",
-                       advertLine(*kind, left, control), close, pixels);
+                       advertLine(*kind, left, control), close, pixels, safeArea());
     } else {
         bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
-        renderer_.draw(world_, pixels, fonts_, banner ? AdSize{}.height : 0);
-        if (banner) drawBanner(renderer_, fonts_, colours, float(AdSize{}.height), pixels);
+        const int height = AdSize{}.height;
+        renderer_.draw(world_, pixels, fonts_, banner && safeArea().y <= 0 ? height : 0);
+        if (banner) drawBanner(renderer_, fonts_, colours, float(height), pixels, safeArea());
     }
     renderer_.present();
 }

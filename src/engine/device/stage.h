@@ -49,6 +49,7 @@ public:
 
 private:
     std::optional<AdKind> showing() const;
+    glm::vec4 safeArea() const;
     bool advertClosable() const;
     void steerAdverts(double dt);
     void closeAdvert();

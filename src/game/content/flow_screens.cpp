@@ -86,8 +86,9 @@ void ClearOfButtons::place() {
         if (auto* button = dynamic_cast<vx::Button*>(component); button && button->isActiveAndEnabled())
             if (auto extent = visibleExtent(*button, ui)) taken.push_back(*extent);
 
+    // The banner stands on the safe area's bottom edge.
     auto* ads = AdsManager::inst.get();
-    float floor = std::max(screen.y, ads ? ads->GetBannerHeightInPixels() : 0.0f) + gapPixels;
+    float floor = screen.y + (ads ? ads->GetBannerHeightInPixels() : 0.0f) + gapPixels;
     float bottom = floor;
     auto at = [&](float y) {
         return vx::Rect{screen.centre().x - size.x / 2 - gapPixels, y - gapPixels, size.x + 2 * gapPixels,

@@ -126,13 +126,14 @@ protected:
         fonts_[0].reset();
     }
 
-    // The game's screen and the frames drawn, in windows large enough for any of them.
-    void resize(glm::ivec2 pixels) {
+    // The game's screen and the frames drawn, in windows large enough for any of them; a phone's
+    // home strip takes `homeStrip` rows at the bottom out of the safe area.
+    void resize(glm::ivec2 pixels, int homeStrip = 0) {
         pixels_ = pixels;
         auto& screen = game_.world().service<vx::Screen>();
         screen.width = pixels.x;
         screen.height = pixels.y;
-        screen.safeArea = {0, 0, pixels.x, pixels.y};
+        screen.safeArea = {0, homeStrip, pixels.x, pixels.y - homeStrip};
     }
 
     // Plays `count` frames, each drawn by the lasting renderer and, every `checkEvery` frames,
@@ -159,9 +160,13 @@ protected:
         }
     }
 
+    // As the stage shows a frame: a banner on the bottom edge hides the game's rows under it, one
+    // over a home strip does not.
     void show(Renderer& renderer, Fonts& fonts, int banner) {
-        renderer.draw(game_.world(), pixels_, fonts, banner);
-        if (banner) drawBanner(renderer, fonts, game_.world().service<vx::AdvertLook>().colours, float(banner), pixels_);
+        const glm::vec4 safe = game_.world().service<vx::Screen>().safeArea;
+        renderer.draw(game_.world(), pixels_, fonts, safe.y <= 0 ? banner : 0);
+        if (banner)
+            drawBanner(renderer, fonts, game_.world().service<vx::AdvertLook>().colours, float(banner), pixels_, safe);
         renderer.present();
     }
 
@@ -185,13 +190,16 @@ TEST_P(Redraw, TheHomeScreenIsDrawnAgainOnlyWhereItChanges) {
 }
 
 // A run played by itself, with its waves, sparks, camera kicks and colour glides, then a banner
-// that comes and goes, frames of other sizes and the pause panel: every picture shown is the
-// whole one.
+// that comes and goes (on the bottom edge, then over a home strip), frames of other sizes and
+// the pause panel: every picture shown is the whole one.
 TEST_P(Redraw, EveryFrameOfARunIsThePictureDrawnWhole) {
     game_.wait(7.1);
     game_.run("autoplay on");
     play(600, 9);
     play(60, 5, 50);
+    resize({540, 960}, 40);
+    play(30, 5, 50);
+    resize({540, 960});
     play(30, 5);
     resize({720, 720});
     play(30, 5);
