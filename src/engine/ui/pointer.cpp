@@ -89,7 +89,8 @@ Button* UiSystem::topmostButton(const std::function<bool(const Button&)>& matche
 // Each key looks at the screen afresh: the click of the one before may have opened another.
 void UiSystem::handleKeys() {
     for (Key key : world_.input().keysDown()) {
-        ringShown_ = true;
+        // A key made by a touch (a swipe, a phone's back gesture) leaves the ring as the touch did.
+        if (world_.input().lastControl() != Control::Touch) ringShown_ = true;
         if (Button* shortcut = topmostButton([key](const Button& b) { return b.shortcut == key; })) {
             if (shortcut->interactable) shortcut->onClick.invoke();
         } else if (key == Key::Enter) {

@@ -239,8 +239,9 @@ void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 // being reachable (its screen closed or was covered) the focus moves to the first in reading
 // order that is not dimmed (the first of all when every one is); when it hid itself on a screen
 // that stays (a row done with), to the button nearest to where it was, so the ring stays in
-// that part of the screen. Any key shows the focus ring; any pointer event hides it, and a press on a focusable
-// button gives that button the focus, so keys carry on from where the pointer was.
+// that part of the screen. Any key of the keyboard or a pad shows the focus ring (a key made by a
+// touch, such as a swipe or a phone's back gesture, does not); any pointer event hides it, and a
+// press on a focusable button gives that button the focus, so keys carry on from where the pointer was.
 class UiSystem final : public Service {
 public:
     explicit UiSystem(World& world);

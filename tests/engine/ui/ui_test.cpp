@@ -498,6 +498,11 @@ TEST_F(FocusTest, PointerHidesTheRingAndItsPressMovesTheFocus) {
     world.input().pointer({PointerEvent::Kind::Move, {10, 10}});  // any pointer use hides it
     frame();
     EXPECT_FALSE(ui.focusRingShown());
+    // A key a touch made (a swipe, a phone's back gesture) moves the focus but shows no ring.
+    world.input().pressKey(Key::Right, vx::Control::Touch);
+    frame();
+    EXPECT_EQ(focusedName(), "Right");
+    EXPECT_FALSE(ui.focusRingShown());
 }
 
 TEST_F(UiTest, GridPlacesActiveChildrenInReadingOrder) {
