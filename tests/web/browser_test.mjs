@@ -37,7 +37,8 @@ after(async () => {
   server?.close();
 });
 
-async function open(context, address = url) {
+// A page of the site, loaded; page.errors and page.logged collect what it throws and logs.
+async function load(context, address = url) {
   const page = await context.newPage();
   const errors = [], logged = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -45,7 +46,16 @@ async function open(context, address = url) {
   page.errors = errors;
   page.logged = logged;
   await page.goto(address);
-  await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
+  return page;
+}
+
+const firstFrame = (page) =>
+  page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
+
+// A page of the site once the game has drawn its first frame.
+async function open(context, address = url) {
+  const page = await load(context, address);
+  await firstFrame(page);
   return page;
 }
 
@@ -374,6 +384,56 @@ test('gems survive a reload and a killed tab', async () => {
   page = await open(context);
   const afterCrash = await gems(page);
   assert.ok(afterCrash >= beforeCrash, `gems after the crash: ${afterCrash}, a second before it: ${beforeCrash}`);
+  await context.close();
+});
+
+// Where a page stands with the stored folder (src/engine/web/web.cpp): 'waiting', 'reading',
+// 'playing', 'leaving' or 'released'.
+const storeState = (page) => page.evaluate(() => window.Module && Module.vxStore);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Until one of the tabs plays and every other has let go of the stored folder: the one playing.
+async function settled(tabs) {
+  for (const end = Date.now() + 20000; ;) {
+    const states = await Promise.all(tabs.map(storeState));
+    const playing = states.indexOf('playing');
+    if (playing >= 0 && states.filter((s) => s === 'released').length === tabs.length - 1) {
+      await firstFrame(tabs[playing]);
+      return tabs[playing];
+    }
+    assert.ok(Date.now() < end, `the tabs never settled: ${states}`);
+    await sleep(100);
+  }
+}
+
+test('five tabs keep every gem: a tab that opens takes them from the one playing, which stops and says so', async () => {
+  const context = await browser.newContext(phone);
+  const first = await open(context, url + '?autoplay&seed=1');
+  await closeSplashAdvert(first);
+  await first.waitForFunction(() => Module.ccall('velorix_gems', 'number', [], []) > 0, null, { timeout: 60000 });
+  // The first tab is in a run, earning, when four more open at once (a browser restoring its tabs).
+  const others = await Promise.all([1, 2, 3, 4].map(() => load(context, url + '?autoplay&seed=1')));
+  const tabs = [first, ...others];
+  const player = await settled(tabs);
+  assert.notEqual(player, first);
+  const earned = await gems(first);
+  assert.equal(await gems(player), earned);
+  const note = first.locator('#elsewhere');
+  assert.equal(await note.isVisible(), true);
+  assert.match(await note.textContent(), /Velorix was opened in another tab\.\s+Play here/);
+  await first.screenshot({ path: join(out, 'elsewhere.png') });
+
+  // The stopped game earns nothing more while the one playing does (in front, as the player looks at it).
+  await player.bringToFront();
+  await closeSplashAdvert(player);
+  await player.waitForFunction((n) => Module.ccall('velorix_gems', 'number', [], []) > n, earned, { timeout: 60000 });
+  assert.equal(await gems(first), earned);
+
+  // "Play here" takes the gems back, every one.
+  await Promise.all([first.waitForNavigation(), first.locator('#elsewhere button').tap()]);
+  assert.equal(await settled(tabs), first);
+  assert.equal(await gems(first), await gems(player));
+  for (const tab of tabs) assert.deepEqual(tab.errors, []);
   await context.close();
 });
 

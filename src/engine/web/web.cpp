@@ -22,13 +22,61 @@
 
 // ---- the page's side: what html5.h does not cover ----
 
-// The persistent folder: IndexedDB behind /persist, read in before the game starts.
-EM_JS(void, vx_mount_storage, (), {
+// The persistent folder: IndexedDB behind /persist, read in before the game starts. One tab at a
+// time holds it, as one copy of the desktop game holds its data folder: each tab copies its whole
+// folder over the stored one, so two tabs playing at once would wipe each other's gems. A page
+// that opens takes the folder from the tab that holds it, which stops its game, stores what it
+// wrote, lets go and says so; the browser lets go of a closed or crashed tab's hold by itself.
+// Module.vxStore is where this page stands: 'waiting' for the folder, 'reading' it, 'playing',
+// 'leaving' (storing its last changes) or 'released'.
+EM_JS(void, vx_take_storage, (), {
     FS.mkdir('/persist');
     FS.mount(IDBFS, {}, '/persist');
-    FS.syncfs(true, function(err) {
-        if (err) console.warn('velorix: stored data could not be read', err);
-        _vx_web_storage_ready();
+    var read = function() {
+        Module.vxStore = 'reading';
+        FS.syncfs(true, function(err) {
+            if (err) console.warn('velorix: stored data could not be read', err);
+            if (Module.vxStore !== 'reading') return;  // given to another tab meanwhile
+            Module.vxStore = 'playing';
+            _vx_web_storage_ready();
+        });
+    };
+    // Stops the game, stores what it wrote and lets go of the folder, then calls then.
+    Module.vxStop = function(then) {
+        var playing = Module.vxStore === 'playing';
+        Module.vxStore = 'leaving';
+        if (playing) _vx_web_stop();  // stores what the game wrote since the last copy
+        var release = function() {
+            Module.vxStore = 'released';
+            if (Module.vxReleaseStore) Module.vxReleaseStore();
+            then();
+        };
+        if (Module.vxSyncing) Module.vxSynced = release;
+        else release();
+    };
+    if (!navigator.locks || typeof BroadcastChannel === 'undefined') {
+        console.warn('velorix: this browser cannot keep tabs of the game apart: play it in one tab only');
+        read();
+        return;
+    }
+    var channel = new BroadcastChannel('velorix-store');
+    channel.onmessage = function(event) {
+        if (event.data !== 'take' || (Module.vxStore !== 'reading' && Module.vxStore !== 'playing')) return;
+        Module.vxStop(function() {
+            var status = document.getElementById('status');
+            if (status) status.remove();
+            document.getElementById('elsewhere').hidden = false;
+        });
+    };
+    // Asked again until the folder is ours: a tab that opened with this one may get it first.
+    var ask = function() { channel.postMessage('take'); };
+    var asking = setInterval(ask, 500);
+    ask();
+    Module.vxStore = 'waiting';
+    navigator.locks.request('velorix-store', function() {
+        clearInterval(asking);
+        read();
+        return new Promise(function(release) { Module.vxReleaseStore = release; });
     });
 });
 
@@ -36,8 +84,10 @@ EM_JS(void, vx_mount_storage, (), {
 // until Module.vxStoredChanges reaches the count of a moment, when all written by then is stored.
 EM_JS(void, vx_count_storage_change, (), { Module.vxChanges = (Module.vxChanges || 0) + 1; });
 
-// Copies the persistent folder to IndexedDB; a copy asked for while one runs follows it.
+// Copies the persistent folder to IndexedDB while this page holds it; a copy asked for while one
+// runs follows it.
 EM_JS(void, vx_persist_storage, (), {
+    if (Module.vxStore !== 'playing' && Module.vxStore !== 'leaving') return;
     if (Module.vxSyncing) {
         Module.vxSyncAgain = true;
         return;
@@ -51,6 +101,10 @@ EM_JS(void, vx_persist_storage, (), {
         if (Module.vxSyncAgain) {
             Module.vxSyncAgain = false;
             _vx_web_persist();
+        } else if (Module.vxSynced) {
+            var then = Module.vxSynced;
+            Module.vxSynced = null;
+            then();
         }
     });
 });
@@ -87,6 +141,17 @@ EM_JS(void, vx_keep_sound_running, (), {
     }
     ['pointerup', 'touchend', 'keydown', 'click'].forEach(function(type) { addEventListener(type, resume, true); });
     document.addEventListener('visibilitychange', function() { if (!document.hidden) resume(); });
+});
+
+// The sound ends for good: the game stops in this tab.
+EM_JS(void, vx_silence, (), {
+    for (var id in AL.contexts) {
+        var context = AL.contexts[id];
+        if (!context) continue;
+        clearInterval(context.interval);
+        context.interval = null;
+        context.audioCtx.close().catch(function() {});
+    }
 });
 
 // Leaving the game: back past our history entry to the page before, or to a fresh start.
@@ -236,7 +301,21 @@ public:
         if (os_->quitRequested()) leave();
     }
 
-    void back() { stage_->key(Key::Back); }
+    void back() {
+        if (!stopped_) stage_->key(Key::Back);
+    }
+
+    // The game ends in this tab (another tab takes the stored folder, or the page goes): what it
+    // wrote is stored, and it takes no more input.
+    void stop() {
+        world_.sendApplicationQuit();
+        stored_.persistNow();
+        emscripten_cancel_main_loop();
+        emscripten_html5_remove_all_event_listeners();
+        vx_wake_lock(0);
+        vx_silence();
+        stopped_ = true;
+    }
 
 private:
     // The canvas fills the page; its backing store has as many pixels as the device can draw
@@ -323,9 +402,7 @@ private:
     }
 
     void leave() {
-        world_.sendApplicationQuit();
-        stored_.persistNow();
-        emscripten_cancel_main_loop();
+        stop();
         vx_leave();
     }
 
@@ -344,6 +421,7 @@ private:
     bool drawn_ = false;
     bool hidden_ = false;
     bool mouseDown_ = false;
+    bool stopped_ = false;
 };
 
 void frame() { session->frame(); }
@@ -353,7 +431,7 @@ void frame() { session->frame(); }
 void start(Options options) {
     log::init();
     pending = std::move(options);
-    vx_mount_storage();
+    vx_take_storage();
 }
 
 // ---- the stored folder and the preferences in it ----
@@ -430,6 +508,10 @@ EMSCRIPTEN_KEEPALIVE void vx_web_storage_ready() {
 }
 
 EMSCRIPTEN_KEEPALIVE void vx_web_persist() { vx_persist_storage(); }
+
+EMSCRIPTEN_KEEPALIVE void vx_web_stop() {
+    if (vx::web::session) vx::web::session->stop();
+}
 
 EMSCRIPTEN_KEEPALIVE void vx_web_back() {
     if (vx::web::session) vx::web::session->back();

@@ -5,7 +5,8 @@
 // resuming, the phone's back gesture is the back key, the screen stays awake while a run plays,
 // and the phone's safe area (notches, rounded corners) reaches the game's layout. Preferences
 // (BrowserPrefs) and cached downloads are files of a folder kept in the browser's IndexedDB
-// storage (StoredFolder); the network is the browser's fetch. Main thread only.
+// storage (StoredFolder), which one tab holds at a time; the network is the browser's fetch.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +32,17 @@ struct Options {
     std::function<bool(World&)> runPlaying;
 };
 
-// Loads the stored preferences from the browser's storage, then starts the frames and returns:
-// the browser calls the game from then on. A failure to start (no WebGL2) is shown on the page.
+// Takes the stored folder from any other tab of the game and loads it from the browser's
+// storage, then starts the frames and returns: the browser calls the game from then on. A
+// failure to start (no WebGL2) is shown on the page. When a later tab takes the folder, the game
+// stops here and the page's #elsewhere note shows.
 void start(Options options);
 
 // The persistent folder, in a tab's memory: copied to the browser's storage (IndexedDB) a
 // quarter second after a change and at once when the page is hidden, so that what was written
-// survives a reload or a killed tab within a second.
+// survives a reload or a killed tab within a second. Each copy replaces the stored folder whole,
+// so only the tab that holds the folder copies (the browser's lock "velorix-store"); it lets go
+// only once its last copy is stored, and a tab that takes the folder reads it after that.
 class StoredFolder {
 public:
     void changed();
