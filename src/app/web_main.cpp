@@ -133,6 +133,10 @@ int main() {
         if (page_asks_for_autoplay()) world.create("Autoplay").add<vx::game::Autoplay>();
     };
     options.runPlaying = [](vx::World&) { return vx::game::runState().playing(); };
+    // The home screen with PLAY in reach: no screen, dialog or advert over it.
+    options.atHome = [](vx::World& world) {
+        return vx::topmostButtonNamed(world, "StartButton") && !velorix_advert_showing();
+    };
     vx::web::start(std::move(options));
     return 0;
 }

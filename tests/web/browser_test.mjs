@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
@@ -469,6 +469,67 @@ test('installable: no errors for the manifest and the service worker; each file 
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
   assert.deepEqual(page.errors, []);
+});
+
+test('a new build reaches the player through a host that lets browsers keep files for ten minutes', async () => {
+  const dir = join(out, 'host');
+  rmSync(dir, { recursive: true, force: true });
+  cpSync(site, dir, { recursive: true });
+  const host = await serve(dir, 0, { cacheControl: 'max-age=600' });
+  const address = `http://127.0.0.1:${host.address().port}/`;
+  // A new build on the host: its loader says which it is, its worker has a version of its own.
+  const publish = (build) => {
+    appendFileSync(join(dir, 'velorix.js'), `\nModule.vxBuild = '${build}';\n`);
+    const worker = readFileSync(join(dir, 'sw.js'), 'utf8');
+    const next = worker.replace(/const CACHE = 'velorix-[^']*';/, `const CACHE = 'velorix-${build}';`);
+    assert.notEqual(next, worker);
+    writeFileSync(join(dir, 'sw.js'), next);
+  };
+  const build = (page) => page.evaluate(() => Module.vxBuild || 'first');
+  const newWorkerWaits = (page) => page.waitForFunction(
+    () => navigator.serviceWorker.getRegistration().then((r) => r && r.waiting !== null), null, { timeout: 20000 });
+  const context = await browser.newContext(phone);
+  try {
+    let page = await open(context, address);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+
+    // The page plays the build it started with while the new one's worker waits; the home
+    // screen offers it, the advert before it does not.
+    publish('second');
+    await page.reload();
+    await firstFrame(page);
+    assert.equal(await build(page), 'first');
+    await newWorkerWaits(page);
+    const offer = page.locator('#update');
+    assert.equal(await offer.isVisible(), false);
+    await closeSplashAdvert(page);
+    await offer.waitFor({ state: 'visible', timeout: 15000 });
+    assert.equal(await offer.textContent(), 'A new version is ready');
+    await Promise.all([page.waitForNavigation(), offer.tap()]);
+    await firstFrame(page);
+    assert.equal(await build(page), 'second');
+
+    // One the player leaves alone starts when the game next starts.
+    publish('third');
+    await page.reload();
+    await firstFrame(page);
+    await newWorkerWaits(page);
+    await page.close();
+    // The browser lets it take over a moment after the last page of the old one went.
+    for (const end = Date.now() + 10000; ;) {
+      const active = await Promise.all(context.serviceWorkers().map((w) => w.evaluate(
+        () => self.serviceWorker.state === 'activated' && CACHE).catch(() => false)));
+      if (active.includes('velorix-third')) break;
+      assert.ok(Date.now() < end, `the new build's worker never took over: ${active}`);
+      await sleep(50);
+    }
+    page = await open(context, address);
+    assert.equal(await build(page), 'third');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+    host.close();
+  }
 });
 
 test('the earn screen lists the promotion service\'s games, and after a reload without it, from the cache', async () => {

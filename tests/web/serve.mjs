@@ -25,8 +25,9 @@ function unchanged(request, etag, modified) {
   return modified !== undefined && since >= Math.floor(modified / 1000) * 1000;
 }
 
-// config, when given, is the text answered for config.json as it stands (a host's own file).
-export function serve(root, port = 0, { promo, config } = {}) {
+// config, when given, is the text answered for config.json as it stands (a host's own file);
+// cacheControl, the Cache-Control header of every answer (a host that lets browsers keep files).
+export function serve(root, port = 0, { promo, config, cacheControl = 'no-cache' } = {}) {
   config ??= promo && JSON.stringify({ promotionService: promo }, null, 2) + '\n';
   config &&= Buffer.from(config);
   const gzipped = new Map();  // by ETag: a file is compressed once, not at every request
@@ -47,7 +48,7 @@ export function serve(root, port = 0, { promo, config } = {}) {
     const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
     const hash = createHash('sha256').update(body).digest('base64url').slice(0, 22);
     const etag = `"${hash}${gzip ? '-gz' : ''}"`;  // each encoding is a representation of its own
-    const headers = { 'Cache-Control': 'no-cache', ETag: etag, Vary: 'Accept-Encoding' };
+    const headers = { 'Cache-Control': cacheControl, ETag: etag, Vary: 'Accept-Encoding' };
     if (modified !== undefined) headers['Last-Modified'] = new Date(modified).toUTCString();
     if (unchanged(request, etag, modified)) {
       response.writeHead(304, headers).end();

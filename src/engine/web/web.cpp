@@ -154,6 +154,9 @@ EM_JS(void, vx_silence, (), {
     }
 });
 
+// Tells the page whether the player is on the game's home screen (its offers show only there).
+EM_JS(void, vx_at_home, (int on), { document.body.classList.toggle('at-home', !!on); });
+
 // Leaving the game: back past our history entry to the page before, or to a fresh start.
 EM_JS(void, vx_leave, (), {
     history.go(-2);
@@ -298,6 +301,9 @@ public:
         drawn_ = true;
         stored_.persistWhenDue(now);
         vx_wake_lock(playing);
+        bool atHome = options_.atHome && options_.atHome(world_);
+        if (atHome != atHome_) vx_at_home(atHome);
+        atHome_ = atHome;
         if (os_->quitRequested()) leave();
     }
 
@@ -314,6 +320,7 @@ public:
         emscripten_html5_remove_all_event_listeners();
         vx_wake_lock(0);
         vx_silence();
+        if (atHome_) vx_at_home(0);
         stopped_ = true;
     }
 
@@ -421,6 +428,7 @@ private:
     bool drawn_ = false;
     bool hidden_ = false;
     bool mouseDown_ = false;
+    bool atHome_ = false;
     bool stopped_ = false;
 };
 

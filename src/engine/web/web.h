@@ -30,6 +30,9 @@ struct Options {
     std::function<void(World&)> loadGame;
     // Whether a run is being played now (the screen then stays awake).
     std::function<bool(World&)> runPlaying;
+    // Whether the player is on the game's home screen, where the page may offer what would cut a
+    // run short (a new version to start).
+    std::function<bool(World&)> atHome;
 };
 
 // Takes the stored folder from any other tab of the game and loads it from the browser's
