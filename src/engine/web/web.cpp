@@ -264,27 +264,40 @@ class PageRun {
 public:
     explicit PageRun(Options options)
         : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(runSeed(options_)),
-          fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {
-        world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
-        SimulatedAdSettings ads;
-        ads.videoLength = videoLength;
-        auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
-        ads_ = network.get();
-        world_.provide<AdNetwork>(std::move(network));
-        device::StageSettings stage;
-        stage.videoLength = videoLength;
-        stage_.emplace(world_, *ads_, fonts_, false, stage);
-        // Without threads, files and decoding run in the frame (they are small).
-        world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
-        os_ = &world_.provide<Os>(std::make_unique<WebOs>(storedFolder, stored_));
-        world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
-        world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
-        world_.provide<Reachability>(std::make_unique<BrowserReachability>());
-        world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
-        updateScreen();
-        listen();
-        options_.loadGame(world_);
-        last_ = seconds();
+          fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {}
+
+    // Sets the game up a step at each call, each step a task of its own, so that the page
+    // paints and takes input in between (all at once, it froze a phone for most of a second).
+    void startUp() {
+        switch (startStep_++) {
+            case 0:
+                world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
+                return;
+            case 1: {
+                SimulatedAdSettings ads;
+                ads.videoLength = videoLength;
+                auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
+                ads_ = network.get();
+                world_.provide<AdNetwork>(std::move(network));
+                device::StageSettings stage;
+                stage.videoLength = videoLength;
+                stage_.emplace(world_, *ads_, fonts_, false, stage);
+                return;
+            }
+            default:
+                // Without threads, files and decoding run in the frame (they are small).
+                world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
+                os_ = &world_.provide<Os>(std::make_unique<WebOs>(storedFolder, stored_));
+                world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
+                world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
+                world_.provide<Reachability>(std::make_unique<BrowserReachability>());
+                world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
+                updateScreen();
+                listen();
+                options_.loadGame(world_);
+                last_ = seconds();
+                started_ = true;
+        }
     }
 
     void frame() {
@@ -307,6 +320,7 @@ public:
         if (os_->quitRequested()) leave();
     }
 
+    bool started() const { return started_; }
     void back() {
         if (!stopped_) stage_->key(Key::Back);
     }
@@ -425,6 +439,8 @@ private:
     glm::ivec2 pixels_{0};
     float cssScale_ = 1;
     double last_ = 0;
+    int startStep_ = 0;
+    bool started_ = false;
     bool drawn_ = false;
     bool hidden_ = false;
     bool mouseDown_ = false;
@@ -432,7 +448,11 @@ private:
     bool stopped_ = false;
 };
 
-void frame() { session->frame(); }
+// The first frames set the game up; the first frame drawn is a task of its own too.
+void frame() {
+    if (session->started()) session->frame();
+    else session->startUp();
+}
 
 }  // namespace
 
