@@ -60,21 +60,51 @@ std::vector<GameObject*> UiSystem::drawOrder() {
     return order;
 }
 
-GameObject* UiSystem::hitAt(glm::vec2 pixels) {
-    std::vector<GameObject*> order = drawOrder();
+namespace {
+
+GameObject* topmostHit(const std::vector<GameObject*>& order, glm::vec2 pixels) {
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (isRaycastTarget(**it) && (*it)->get<RectTransform>()->rect().contains(pixels)) return *it;
     return nullptr;
 }
 
-Button* UiSystem::buttonAt(glm::vec2 pixels) {
-    for (GameObject* hit = hitAt(pixels); hit;) {
+}  // namespace
+
+// The raycast targets of a draw order with their rectangles, for many hits on one frame's screen.
+struct UiSystem::HitTable {
+    struct Target {
+        GameObject* object;
+        Rect rect;
+    };
+    std::vector<Target> targets;  // back to front
+
+    explicit HitTable(const std::vector<GameObject*>& order) {
+        for (GameObject* object : order)
+            if (isRaycastTarget(*object)) targets.push_back({object, object->get<RectTransform>()->rect()});
+    }
+    GameObject* topmost(glm::vec2 pixels) const {
+        for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+            if (it->rect.contains(pixels)) return it->object;
+        return nullptr;
+    }
+};
+
+namespace {
+
+Button* buttonOn(GameObject* hit) {
+    while (hit) {
         if (auto* button = hit->get<Button>(); button && button->enabled()) return button;
         Transform* parent = hit->transform().parent();
         hit = parent ? &parent->gameObject() : nullptr;
     }
     return nullptr;
 }
+
+}  // namespace
+
+GameObject* UiSystem::hitAt(glm::vec2 pixels) { return topmostHit(drawOrder(), pixels); }
+
+Button* UiSystem::buttonAt(glm::vec2 pixels) { return buttonOn(hitAt(pixels)); }
 
 Button* UiSystem::topmostButton(const std::function<bool(const Button&)>& matches) {
     std::vector<GameObject*> order = drawOrder();
@@ -97,24 +127,83 @@ void UiSystem::handleKeys() {
             if (Button* focus = focused()) focus->onClick.invoke();
         } else {
             moveFocus(key);
+            if (Button* now = focused_.get()) scrollIntoView(*now);
         }
     }
 }
 
-std::vector<Button*> UiSystem::focusableButtons() {
-    std::vector<Button*> buttons;
-    for (GameObject* object : drawOrder()) {
-        auto* button = object->get<Button>();
-        auto* rt = object->get<RectTransform>();
-        if (button && button->enabled() && button->focusable && button->interactable && rt &&
-            buttonAt(centreOf(*rt)) == button)
-            buttons.push_back(button);
+namespace {
+
+bool isWithin(const GameObject* object, const GameObject& ancestor) {
+    for (const Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
+        if (&t->gameObject() == &ancestor) return true;
+    return false;
+}
+
+// The scroll view whose content holds the object, if any.
+ScrollRect* scrollHolding(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t && t->parent(); t = t->parent()) {
+        auto* scroll = t->parent()->gameObject().get<ScrollRect>();
+        if (scroll && scroll->isActiveAndEnabled() && scroll->content.get() == t->gameObject().get<RectTransform>())
+            return scroll;
     }
-    auto centre = [](const Button* b) { return centreOf(*b->gameObject().get<RectTransform>()); };
-    std::stable_sort(buttons.begin(), buttons.end(), [&](const Button* a, const Button* b) {
-        glm::vec2 ca = centre(a), cb = centre(b);
-        return ca.y != cb.y ? ca.y > cb.y : ca.x < cb.x;
+    return nullptr;
+}
+
+}  // namespace
+
+// A button in a scroll view is reachable while the view is, wherever it is scrolled to: keys
+// walk on to rows scrolled out of sight (or under what covers the view's edge) and bring them in.
+// The hits are taken in one draw order, and each view's once.
+bool UiSystem::reachable(Button& button, const HitTable& hits, std::map<const ScrollRect*, bool>& views) {
+    auto* rt = button.gameObject().get<RectTransform>();
+    if (!rt) return false;
+    ScrollRect* scroll = scrollHolding(button.gameObject());
+    auto* view = scroll ? scroll->gameObject().get<RectTransform>() : nullptr;
+    if (!view) return buttonOn(hits.topmost(centreOf(*rt))) == &button;
+    auto [known, added] = views.try_emplace(scroll, false);
+    if (added) known->second = isWithin(hits.topmost(centreOf(*view)), scroll->gameObject());
+    return known->second;
+}
+
+void UiSystem::scrollIntoView(Button& button) {
+    ScrollRect* scroll = scrollHolding(button.gameObject());
+    auto* view = scroll ? scroll->gameObject().get<RectTransform>() : nullptr;
+    if (!view) return;
+    Rect shown = view->rect();
+    Rect ring = focusRingAround(button).outer;
+    float pixelsPerUnit = std::max(scroll->transform().lossyScale().y, 1e-6f);
+    float above = ring.y + ring.height - (shown.y + shown.height);
+    float below = shown.y - ring.y;
+    if (above > 0 || ring.height > shown.height)
+        scroll->offset -= above / pixelsPerUnit;
+    else if (below > 0)
+        scroll->offset += below / pixelsPerUnit;
+    else
+        return;
+    layout();  // the next key of this frame starts from where the rows now stand
+}
+
+std::vector<Button*> UiSystem::focusableButtons() {
+    struct Placed {
+        Button* button;
+        glm::vec2 centre;
+    };
+    std::vector<Placed> placed;
+    std::vector<GameObject*> order = drawOrder();
+    HitTable hits(order);
+    std::map<const ScrollRect*, bool> views;
+    for (GameObject* object : order) {
+        auto* button = object->get<Button>();
+        if (button && button->enabled() && button->focusable && button->interactable && reachable(*button, hits, views))
+            placed.push_back({button, centreOf(*object->get<RectTransform>())});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.centre.y != b.centre.y ? a.centre.y > b.centre.y : a.centre.x < b.centre.x;
     });
+    std::vector<Button*> buttons;
+    buttons.reserve(placed.size());
+    for (const Placed& p : placed) buttons.push_back(p.button);
     return buttons;
 }
 

@@ -235,6 +235,8 @@ void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 //   Enter                                          clicks the focused button
 // Space is a shortcut and nothing else (the run's pause key): with no button taking it, a player
 // who pauses just as the run ends must not press whatever the next screen has focused.
+// A button in a scroll view's content is reachable while the view is, even scrolled out of
+// sight, and a key that moves the focus onto it scrolls the view so that its ring shows.
 // Reading order is top to bottom by centre, then left to right. When the focused button stops
 // being reachable (its screen closed or was covered) the focus moves to the first in reading
 // order that is not dimmed (the first of all when every one is); when it hid itself on a screen
@@ -287,8 +289,14 @@ private:
     // A copy of the object's entry: looking another object up may grow the table and move it.
     Element elementOf(const GameObject& object);
     void handleKeys();
+    // Whether keys may reach the button: a tap at its centre does, or it stands in a scroll
+    // view that a tap reaches (views: each one's answer, once found).
+    struct HitTable;
+    bool reachable(Button& button, const HitTable& hits, std::map<const ScrollRect*, bool>& views);
     // Reachable, focusable, interactable buttons in reading order.
     std::vector<Button*> focusableButtons();
+    // Scrolls the button's scroll view, if it has one, so that its focus ring is in sight.
+    void scrollIntoView(Button& button);
     // Where the focus goes when `lost` (the focused button, or none) is no longer among `buttons`.
     Button* focusAfter(const Button* lost, const std::vector<Button*>& buttons);
     void moveFocus(Key key);

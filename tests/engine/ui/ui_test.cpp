@@ -716,3 +716,49 @@ TEST_F(ScrollTest, TheWheelScrollsByStepsAndStopsAtTheTop) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// Every row a button, and a cover over the view's top edge as a screen's header covers its list.
+TEST_F(ScrollTest, KeysWalkToRowsOutOfSightAndScrollThemIn) {
+    for (int i = 1; i < 5; ++i) {
+        GameObject& row = content.transform().child(i)->gameObject();
+        row.add<Image>();
+        row.add<Button>();
+    }
+    RectTransform& cover = element("Cover", canvas, glm::vec2(1080, 400));
+    cover.anchorMin = cover.anchorMax = cover.pivot = glm::vec2(0.5f, 1.0f);
+    cover.gameObject().add<Image>();
+    frame();
+    UiSystem& ui = world.service<UiSystem>();
+    Rect shown = view.rect();
+    auto inSight = [&](const char* name) {
+        Rect ring = focusRingAround(*world.findNamed(name)->get<Button>()).outer;
+        return ring.y >= shown.y - 1e-3f && ring.y + ring.height <= shown.y + shown.height + 1e-3f;
+    };
+    ui.focused();
+    while (ui.focused()->gameObject().name != "Tap") {
+        world.input().pressKey(Key::Next);
+        frame();
+    }
+    for (const char* row : {"Row1", "Row2", "Row3", "Row4"}) {
+        world.input().pressKey(Key::Down);
+        frame();
+        EXPECT_EQ(ui.focused()->gameObject().name, row);
+        if (std::string(row) != "Row4") {
+            EXPECT_TRUE(inSight(row)) << row << " at offset " << scroll.offset;
+        }
+    }
+    EXPECT_NEAR(scroll.offset, 1580 - 1000, 1e-3f);  // the end: the content's last edge, not the ring's
+    // Back up in one frame: each key starts from where the one before scrolled the rows to,
+    // and the rows under the cover still take the focus.
+    for (int i = 0; i < 3; ++i) world.input().pressKey(Key::Up);
+    frame();
+    EXPECT_EQ(ui.focused()->gameObject().name, "Row1");
+    EXPECT_TRUE(inSight("Row1"));
+    EXPECT_NEAR(rowTop(1), 1920 - 30.0f, 1e-3f);  // just under the view's top, by its ring
+}
+
+}  // namespace
+}  // namespace vx
