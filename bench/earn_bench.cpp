@@ -1,6 +1,8 @@
 // The earn screen's cost: one frame with the screen open and its request in flight (the loader
 // turning, the request polled), and one frame of a listed screen whose icons keep failing and
 // backing off. Both must stay within the play field's running-frame budget (20 us headless).
+// And a frame of a long list walked with the keys, a key every frame: the focus found among
+// the rows built, the view scrolled, rows given to the games that come into sight.
 // And one opening of the screen on a stored answer built to cost (an object of N members and
 // 150 long games, inside the 1 MiB cap): read, cut and listed in well under a second. And the
 // decoding of an icon whose colour profile inflates to 500 MiB, with the peak memory it adds.
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/console/console.h"
+#include "game/earn/earn_screen_manager.h"
 #include "engine/net/png.h"
 #include "support/hostile_png.h"
 
@@ -63,6 +66,28 @@ std::string costlyAnswer(int members) {
     for (int i = 0; i < members; ++i) text += ",\"m" + std::to_string(i) + "\":0";
     return text + "}";
 }
+
+// A listed screen walked with the keys, a row a frame, down through every listed game and back:
+// an answer of N games (the screen lists the first 100), the rows in sight built and reused.
+static void BM_EarnFrameScrollingLongList(benchmark::State& state) {
+    vx::app::ConsoleRun session(vx::HeadlessOptions{.seed = 1});
+    runScript(session, "log expect Load From server\nlog expect games listed\nads interstitial fill off\nwait 7.1\n"
+                       "net online\nweb icons fail");
+    std::string answer = R"({"url":"http://icons.example/","list":[)";
+    for (int i = 0; i < state.range(0); ++i)
+        answer += R"({"nm":"Game )" + std::to_string(i) + R"(","ds":"A promoted game","ic":"g)" + std::to_string(i) +
+                  R"(.png","id":"com.example.g)" + std::to_string(i) + "\"},";
+    answer.back() = ']';
+    session.backend().web().answer(200, answer + "}");
+    runScript(session, "click EarnButton\nwait 1");
+    int frames = 0;
+    for (auto _ : state) {
+        session.world().input().pressKey((frames++ / 100) % 2 ? vx::Key::Up : vx::Key::Down);
+        session.frame();
+    }
+    state.counters["rowsBuilt"] = static_cast<double>(vx::game::EarnScreenManager::inst.get()->rows().size());
+}
+BENCHMARK(BM_EarnFrameScrollingLongList)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // From the tap to the listed rows, the answer read from the store (a second opening that day).
 static void BM_EarnOpenCostlyAnswer(benchmark::State& state) {

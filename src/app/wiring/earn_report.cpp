@@ -1,5 +1,7 @@
 #include "app/wiring/earn_report.h"
 
+#include <algorithm>
+
 #include "engine/ui/ui.h"
 #include "game/earn/earn_screen_manager.h"
 #include "game/earn/game_detail_handler.h"
@@ -51,20 +53,23 @@ Json textOf(const Transform& root, int child) {
     return text ? Json(text->text) : Json(nullptr);
 }
 
+// The rows built, in list order: the games in sight and about them, each with its position.
 Json entries(const EarnScreenManager& screen) {
     Json out = Json::array();
-    const GameObject* content = screen.content();
-    for (int i = 0; content && i < content->transform().childCount(); ++i) {
-        const Transform& row = *content->transform().child(i);
-        const auto* entry = row.gameObject().get<GameDetailHandler>();
+    std::vector<GameDetailHandler*> rows = screen.rows();
+    std::erase_if(rows, [](const GameDetailHandler* row) { return !row->gameObject().activeSelf(); });
+    std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->index() < b->index(); });
+    for (const GameDetailHandler* entry : rows) {
+        const Transform& row = entry->transform();
         const Button* button = row.gameObject().get<Button>();
         Json item = {{"name", row.gameObject().name}, {"title", textOf(row, 1)}, {"description", textOf(row, 2)}};
-        item["package"] = entry ? Json(entry->gamePackageName) : Json(nullptr);
+        item["index"] = entry->index();
+        item["package"] = entry->gamePackageName;
         item["state"] = shownState(row.child(3), {{0, "Install"}, {1, "Claim"}, {2, "Open"}});
         item["listeners"] = button ? button->onClick.listenerCount() : 0;
-        item["icon"] = entry && entry->iconLoaded() ? "loaded" : "template";
-        item["iconAttempts"] = entry ? entry->iconAttempts() : 0;
-        item["amount"] = entry ? rewardAmount(entry->rewardLabel()) : Json(nullptr);
+        item["icon"] = entry->iconLoaded() ? "loaded" : "template";
+        item["iconAttempts"] = entry->iconAttempts();
+        item["amount"] = rewardAmount(entry->rewardLabel());
         item["shine"] = shineOf(row.child(3));
         out.push_back(item);
     }

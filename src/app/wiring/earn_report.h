@@ -1,6 +1,7 @@
-// The open earn-gems screen as the programs' scripts read it: its state, loader, lists, every
-// entry (title, row state, icon) and share button in child order. The console's "earn" dump
-// member and the web page's hook for its tests.
+// The open earn-gems screen as the programs' scripts read it: its state, loader, lists, the
+// entries built (the games in sight and about them: position, title, row state, icon) in list
+// order, and the share buttons in child order. The console's "earn" dump member and the web
+// page's hook for its tests.
 #pragma once
 
 #include <nlohmann/json.hpp>

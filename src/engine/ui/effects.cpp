@@ -5,17 +5,21 @@
 
 namespace vx {
 
-void ShineEffect::play() {
+void ShineEffect::play(double from) {
     playing = true;
     elapsed_ = 0;
     position = 0;
+    advance(std::max(from, 0.0));
 }
 
 void ShineEffect::update() {
-    if (!playing || speed <= 0) return;
+    if (playing) advance(world().unscaledDeltaTime());
+}
+
+void ShineEffect::advance(double seconds) {
+    if (speed <= 0) return;
     double sweep = 1.0 / speed;
-    elapsed_ += world().unscaledDeltaTime();
-    elapsed_ = std::fmod(elapsed_, sweep + std::max(loopDelay, 0.0f));
+    elapsed_ = std::fmod(elapsed_ + seconds, sweep + std::max(loopDelay, 0.0f));
     position = static_cast<float>(std::min(elapsed_ / sweep, 1.0));
 }
 

@@ -208,12 +208,15 @@ public:
     bool playing = false;
     float position = 0;
 
-    void play();  // from the beginning
+    // From the beginning, or that many seconds into its cycle (a row that comes into sight
+    // joins the rhythm of the rows before it).
+    void play(double from = 0);
 
 protected:
     void update() override;
 
 private:
+    void advance(double seconds);
     double elapsed_ = 0;
 };
 
@@ -265,6 +268,9 @@ public:
     // around it while focusRingShown().
     Button* focused();
     bool focusRingShown() const { return ringShown_; }
+    // The button given the focus last, without the check that it may still have it: cheap
+    // enough for a list that asks each frame which of its rows to keep.
+    const Button* focusHolder() const { return focused_.get(); }
 
 private:
     friend class Canvas;

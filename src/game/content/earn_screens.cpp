@@ -22,7 +22,7 @@ using glm::vec2;
 namespace {
 
 // The screen finds its parts by position, so the order of creation below is the layout:
-//   ScrollView (0) > Viewport (0, scrolls) > ListHolder (0) > GameContent (0): the entries
+//   ScrollView (0) > Viewport (0, scrolls) > ListHolder (0) > GameContent (0): the entries in sight
 //                                                            > ShareBlock (1): Reason, Heading, buttons
 //   Header (1): Title, CloseButton, PrivacyButton, Balance;  Loader (2)
 constexpr float kListWidth = 960;
@@ -159,11 +159,10 @@ void buildScreen(vx::GameObject& root) {
     auto& holderRect = topStretch(viewport, "ListHolder", 0);
     holderRect.gameObject().add<vx::VerticalLayoutGroup>();
     scroller.content = &holderRect;
-    auto& list = topStretch(holderRect.gameObject(), "GameContent", 0).gameObject();
-    auto& entries = list.add<vx::VerticalLayoutGroup>();
-    entries.spacing = kGap;
-    entries.paddingTop = kGap;
-    entries.paddingBottom = kGap;
+    // The screen stacks the entries itself, building only those in sight; empty, the list is
+    // its two gaps high.
+    topStretch(holderRect.gameObject(), "GameContent", 2 * kGap);
+    screen.rowGap = kGap;
     buildShareBlock(holderRect.gameObject(), screen);
 
     auto& header = topStretch(root, "Header", kHeaderHeight).gameObject();

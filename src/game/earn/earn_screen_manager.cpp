@@ -1,5 +1,8 @@
 #include "game/earn/earn_screen_manager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/assert.h"
@@ -8,6 +11,7 @@
 #include "engine/net/reachability.h"
 #include "engine/os/os.h"
 #include "game/ads/ads_manager.h"
+#include "game/earn/game_detail_handler.h"
 #include "game/flow/platform_access.h"
 #include "game/flow/vocabulary.h"
 
@@ -98,6 +102,8 @@ void EarnScreenManager::start() {
         if (auto* share = holder->child(1)) socialShareObj = &share->gameObject();
     }
     VX_ASSERT(gameContent && socialShareObj, "earn screen: no list holder with content and share block");
+    for (vx::Transform* up = gameContent ? gameContent.get()->transform().parent() : nullptr; up && !scroller_; up = up->parent())
+        scroller_ = up->gameObject().get<vx::ScrollRect>();
     setActive(socialShareObj, false);
 
     std::string now = today(world());
@@ -122,6 +128,7 @@ void EarnScreenManager::start() {
 }
 
 void EarnScreenManager::update() {
+    if (state_ == State::Listed) showRowsInView();
     auto* loader = loaderImage.get();
     if (loader && loader->activeSelf())
         loader->transform().rotate(glm::vec3(0.0f, 0.0f, static_cast<float>(-360.0 * world().deltaTime())));
@@ -201,13 +208,107 @@ bool EarnScreenManager::Processjson(const std::string& jsonString) {
 
 void EarnScreenManager::GenerateList() {
     auto* content = gameContent.need("EarnScreenManager.gameContent");
-    if (content && gameDetailItemPrefab) {
-        for (std::size_t i = 0; i < gameName.size() && i < iconImageLink.size(); ++i)
-            world().instantiate(*gameDetailItemPrefab, &content->transform()).name = iconImageLink[i];
-    } else if (!gameDetailItemPrefab) {
-        vx::logMissing("EarnScreenManager.gameDetailItemPrefab");
-    }
+    if (!gameDetailItemPrefab) vx::logMissing("EarnScreenManager.gameDetailItemPrefab");
+    listedAt_ = world().time();
+    icons_.assign(gameName.size(), nullptr);
     finishLoading(State::Listed);
+    if (content && gameDetailItemPrefab) showRowsInView();
+}
+
+std::shared_ptr<const vx::Texture> EarnScreenManager::arrivedIcon(int index) const {
+    return index >= 0 && index < static_cast<int>(icons_.size()) ? icons_[std::size_t(index)] : nullptr;
+}
+
+void EarnScreenManager::keepIcon(int index, std::shared_ptr<const vx::Texture> picture) {
+    if (index >= 0 && index < static_cast<int>(icons_.size())) icons_[std::size_t(index)] = std::move(picture);
+}
+
+std::vector<GameDetailHandler*> EarnScreenManager::rows() const {
+    std::vector<GameDetailHandler*> out;
+    for (const auto& row : rows_)
+        if (auto* entry = row.get()) out.push_back(entry);
+    return out;
+}
+
+GameDetailHandler* EarnScreenManager::newRow() {
+    auto& object = world().instantiate(*gameDetailItemPrefab, &gameContent.get()->transform());
+    auto* row = object.get<GameDetailHandler>();
+    VX_ASSERT(row, "earn screen: the entry template has no GameDetailHandler");
+    if (row) rows_.emplace_back(row);
+    return row;
+}
+
+namespace {
+
+// Rows of one height stacked from the list's top with a gap above each and below the last.
+struct RowStack {
+    float height, gap;
+    int count;
+
+    float pitch() const { return height + gap; }
+    float top(int index) const { return gap + static_cast<float>(index) * pitch(); }
+    float total() const { return count > 0 ? gap + static_cast<float>(count) * pitch() : 2 * gap; }
+    // The rows that reach into [from, to), measured down from the list's top.
+    std::pair<int, int> within(float from, float to) const {
+        int first = static_cast<int>(std::ceil((from - gap - height) / pitch()));
+        int end = static_cast<int>(std::ceil((to - gap) / pitch()));
+        return {std::clamp(first, 0, count), std::clamp(end, 0, count)};
+    }
+};
+
+}  // namespace
+
+void EarnScreenManager::placeRow(GameDetailHandler& row, int index) {
+    auto* rt = row.gameObject().get<vx::RectTransform>();
+    if (!rt) return;
+    RowStack stack{rt->sizeDelta.y, rowGap, 0};
+    rt->anchorMin.y = rt->anchorMax.y = 1;
+    rt->anchoredPosition.y = -stack.top(index) - (1 - rt->pivot.y) * rt->sizeDelta.y;
+}
+
+void EarnScreenManager::showRowsInView() {
+    auto* content = gameContent.get();
+    auto* list = content ? content->get<vx::RectTransform>() : nullptr;
+    if (!list || !gameDetailItemPrefab) return;
+    int games = static_cast<int>(std::min(gameName.size(), iconImageLink.size()));
+    if (rows_.empty() && games > 0 && !newRow()) return;  // the first row gives the rows' height
+    auto* first = rows_.empty() ? nullptr : rows_.front().get();
+    auto* firstRect = first ? first->gameObject().get<vx::RectTransform>() : nullptr;
+    RowStack stack{firstRect ? firstRect->sizeDelta.y : 0, rowGap, games};
+    list->sizeDelta.y = stack.total();
+
+    // The content's top stands `offset` above the view's top; the list is the content's first part.
+    float offset = 0, view = stack.total();
+    if (auto* scroll = scroller_.get()) {
+        view = scroll->gameObject().get<vx::RectTransform>()->localSize().y;
+        const auto* holder = scroll->content.get();
+        offset = std::clamp(scroll->offset, 0.0f, std::max(0.0f, (holder ? holder->sizeDelta.y : 0) - view));
+    }
+    auto [from, to] = stack.within(offset - view / 2, offset + view * 1.5f);
+
+    const auto* ui = world().find<vx::UiSystem>();
+    const vx::Button* focus = ui ? ui->focusHolder() : nullptr;
+    std::vector<bool> shown(std::size_t(to - from), false);
+    std::vector<GameDetailHandler*> spare;
+    for (GameDetailHandler* row : rows()) {
+        int at = row->index();
+        bool active = row->gameObject().activeSelf();
+        if (active && at >= from && at < to && !shown[std::size_t(at - from)])
+            shown[std::size_t(at - from)] = true;
+        else if (!active || at < 0 || row->gameObject().get<vx::Button>() != focus)
+            spare.push_back(row);
+    }
+    for (int index = from; index < to; ++index) {
+        if (shown[std::size_t(index - from)]) continue;
+        GameDetailHandler* row = spare.empty() ? newRow() : spare.back();
+        if (!row) return;
+        if (!spare.empty()) spare.pop_back();
+        row->gameObject().setActive(true);
+        row->gameObject().name = iconImageLink[std::size_t(index)];
+        placeRow(*row, index);
+        row->show(index);
+    }
+    for (GameDetailHandler* row : spare) row->gameObject().setActive(false);
 }
 
 void EarnScreenManager::finishLoading(State state, std::string_view reason) {

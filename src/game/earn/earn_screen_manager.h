@@ -1,6 +1,8 @@
 // The earn-gems screen: asks the promotion service for the studio's other games at most once a
 // local day, keeps the last answer in the preference store, fills the four parallel lists the
 // entries read, turns the loader while it waits, and answers whether an app is installed.
+// The list builds rows only for the games in sight and half a screen above and below, and
+// reuses them as it scrolls: a long list costs a frame no more than a short one.
 // The request has a time limit (10 s to connect, 20 s in all) and ends with the screen. When no
 // list comes (offline, a failed request, an answer that is no list) the loader stops and a line
 // says why beside the share block; the next opening asks again as before.
@@ -17,6 +19,8 @@
 #include "engine/ui/ui.h"
 
 namespace vx::game {
+
+class GameDetailHandler;
 
 // The last answer of the promotion service, kept under "JsonDataString".
 struct SavedData {
@@ -65,6 +69,9 @@ public:
     static constexpr std::size_t kMaxNameChars = 40;
     static constexpr std::size_t kMaxDescriptionChars = 120;
 
+    // Above the first row, between rows and below the last, in reference units.
+    float rowGap = 0;
+
     void GenerateList();
     void OpenPrivecyPolicy();
     void DestroyThis();
@@ -72,6 +79,13 @@ public:
     bool TargetExists(std::string_view bundleID);
 
     State state() const { return state_; }
+    // When the list came, on the clock of the scheduled operations: the rows' shines count from it.
+    double listedAt() const { return listedAt_; }
+    // Icons are kept as they arrive, so a row scrolled back into sight shows its icon at once.
+    std::shared_ptr<const vx::Texture> arrivedIcon(int index) const;
+    void keepIcon(int index, std::shared_ptr<const vx::Texture> picture);
+    // The rows built, each showing the game at its index(); spare ones inactive.
+    std::vector<GameDetailHandler*> rows() const;
     const std::string& serviceUrl() const { return ServiceURL; }
     vx::GameObject* content() const { return gameContent.get(); }
     vx::GameObject* shareBlock() const { return socialShareObj.get(); }
@@ -91,9 +105,18 @@ private:
     vx::Routine WaitForRequest();
     // Loading over: the loader goes, the share block shows, and with it the reason when no list came.
     void finishLoading(State state, std::string_view reason = {});
+    // Gives the rows to the games in sight (and half a screen either side), keeping the row
+    // with the focus, and sets the list's height for every game.
+    void showRowsInView();
+    GameDetailHandler* newRow();
+    void placeRow(GameDetailHandler& row, int index);
 
     State state_ = State::Loading;
     std::unique_ptr<vx::HttpTransfer> request_;
+    vx::Handle<vx::ScrollRect> scroller_;
+    std::vector<vx::Handle<GameDetailHandler>> rows_;
+    std::vector<std::shared_ptr<const vx::Texture>> icons_;
+    double listedAt_ = 0;
 };
 
 }  // namespace vx::game

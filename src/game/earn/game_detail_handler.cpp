@@ -42,7 +42,9 @@ const vx::Operations& GameDetailHandler::operations() const {
     return ops;
 }
 
-void GameDetailHandler::start() {
+void GameDetailHandler::findParts() {
+    if (partsFound_) return;
+    partsFound_ = true;
     vx::Transform& root = transform();
     if (auto* icon = childAt(root, 0)) gameIcon = icon->get<vx::Image>();
     if (auto* title = childAt(root, 1)) gameName = title->get<vx::Text>();
@@ -53,23 +55,34 @@ void GameDetailHandler::start() {
         claimBtnImage = childAt(*states, 1);
         openBtnImage = childAt(*states, 2);
     }
-    myIndex = root.siblingIndex();
+    if (auto* icon = gameIcon.get()) {
+        blankSprite_ = icon->sprite;
+        blankColor_ = icon->color;
+    }
+}
 
+void GameDetailHandler::show(int index) {
+    findParts();
+    myIndex = index;
     auto* screen = EarnScreenManager::inst.need();
-    if (!screen || myIndex >= static_cast<int>(screen->iconImageLink.size()) ||
-        myIndex >= static_cast<int>(screen->gameLink.size())) {
-        spdlog::error("game entry {}: no listed game at that position", myIndex);
+    if (!screen || index < 0 || index >= static_cast<int>(screen->iconImageLink.size()) ||
+        index >= static_cast<int>(screen->gameLink.size())) {
+        spdlog::error("game entry {}: no listed game at that position", index);
         return;
     }
-    auto at = static_cast<std::size_t>(myIndex);
+    auto at = static_cast<std::size_t>(index);
     thisGameName = screen->iconImageLink[at];
-    invoke("SetUpShineEffect", myIndex);
+    startShines(screen->listedAt() + index - world().time());
     if (auto* title = gameName.need("GameDetailHandler.gameName")) title->text = screen->gameName[at];
     if (auto* description = gameDescription.need("GameDetailHandler.gameDescription"))
         description->text = screen->gameDescription[at];
     gamePackageName = screen->gameLink[at];
     if (!hasPackageName()) spdlog::warn("game entry {}: \"{}\" is not a package name; it can only be looked up", myIndex, gamePackageName);
-    LoadIconImage(true, true);
+    clearIcon();
+    if (auto picture = screen->arrivedIcon(index))
+        iconArrived(std::move(picture));
+    else
+        LoadIconImage(true, true);
     SetUpButtonClickListner();
 }
 
@@ -103,8 +116,21 @@ void GameDetailHandler::LoadIconImage(bool m_UseCache, bool m_Replace) {
     });
 }
 
+void GameDetailHandler::clearIcon() {
+    loader_.reset();  // abandons the download of the game shown before
+    stopAllRoutines();
+    iconLoaded_ = false;
+    iconAttempts_ = 0;
+    nextRetry_ = 1;
+    if (auto* icon = gameIcon.get()) {
+        icon->sprite = blankSprite_;
+        icon->color = blankColor_;
+    }
+}
+
 void GameDetailHandler::iconArrived(std::shared_ptr<const vx::Texture> picture) {
     if (picture) {
+        if (auto* screen = EarnScreenManager::inst.get()) screen->keepIcon(myIndex, picture);
         if (auto* icon = gameIcon.need("GameDetailHandler.gameIcon")) {
             icon->sprite = std::make_shared<vx::Sprite>(vx::Sprite{thisGameName, std::move(picture)});
             icon->color = glm::vec4(1.0f);
@@ -126,14 +152,30 @@ vx::Routine GameDetailHandler::retryIconAfter(double seconds) {
 
 // ---- states ----
 
-void GameDetailHandler::SetUpShineEffect() {
+void GameDetailHandler::SetUpShineEffect() { playShines(0); }
+
+// Each row's shine starts its own position's seconds after the list came, so the highlight
+// visits the rows one after another; a row reused for a later game joins that rhythm.
+void GameDetailHandler::startShines(double due) {
+    cancelInvoke("SetUpShineEffect");
+    if (due <= 0) return playShines(-due);
+    for (const auto* image : {&installBtnImage, &claimBtnImage, &openBtnImage})
+        if (auto* object = image->get())
+            if (auto* shine = object->getInChildren<vx::ShineEffect>()) {
+                shine->playing = false;
+                shine->position = 0;
+            }
+    invoke("SetUpShineEffect", due);
+}
+
+void GameDetailHandler::playShines(double from) {
     auto* screen = EarnScreenManager::inst.get();
     auto games = static_cast<float>(screen ? screen->gameName.size() : 0);
     for (const auto* image : {&installBtnImage, &claimBtnImage, &openBtnImage})
         if (auto* object = image->get())
             if (auto* shine = object->getInChildren<vx::ShineEffect>()) {
-                shine->play();
                 shine->loopDelay = games;
+                shine->play(from);
             }
 }
 

@@ -1,14 +1,17 @@
 // One entry of the earn-gems list: a promoted game's icon, title and description, and the row
 // as one button with three states: install (opens its store page), claim (pays the printed
-// reward once) and open (starts the game). It reads its data from the open earn screen by its
-// position under the list; the state is derived afresh on the first frame, 0.4 s after a
+// reward once) and open (starts the game). The list gives it the position of the game it shows
+// (show), again whenever the row is reused for another game as the list scrolls; it reads that
+// game's data from the open earn screen. The state is derived afresh at each show, 0.4 s after a
 // claim and on every focus change. A failed icon download is tried again after 1, 2, 4 ... up
-// to 60 s while the network is reachable, until the screen closes.
+// to 60 s while the network is reachable and the row shows that game.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/scene.h"
 
@@ -16,6 +19,7 @@ namespace vx {
 class Button;
 class Image;
 class ImageLoader;
+struct Sprite;
 struct Texture;
 class Text;
 }  // namespace vx
@@ -36,7 +40,7 @@ public:
 
 private:
     std::string thisGameName;
-    int myIndex = 0;
+    int myIndex = -1;  // none until the list gives the row a game
 
 public:
     std::string m_FolderName = "Crossvane";
@@ -47,6 +51,9 @@ public:
     GameDetailHandler();
     ~GameDetailHandler() override;
 
+    // Shows the listed game at that position: texts, state, icon, and the shine in step with
+    // the rows before it. The row's earlier game, if any, leaves nothing behind.
+    void show(int index);
     void LoadIconImage(bool m_UseCache, bool m_Replace);
     void SetUpShineEffect();
     void SetUpButtonClickListner();
@@ -64,10 +71,15 @@ public:
     const vx::Operations& operations() const override;
 
 protected:
-    void start() override;
     void onApplicationFocus(bool focused) override;
 
 private:
+    void findParts();
+    // The shines start `due` seconds from now, or ran that long ago when it is negative.
+    void startShines(double due);
+    void playShines(double from);
+    // Back to the template's blank icon, with no download under way.
+    void clearIcon();
     void openStorePage();
     void iconArrived(std::shared_ptr<const vx::Texture> picture);
     vx::Routine retryIconAfter(double seconds);
@@ -77,6 +89,9 @@ private:
     bool hasPackageName() const;
 
     std::unique_ptr<vx::ImageLoader> loader_;
+    bool partsFound_ = false;
+    std::shared_ptr<const vx::Sprite> blankSprite_;
+    glm::vec4 blankColor_{1.0f};
     bool iconLoaded_ = false;
     int iconAttempts_ = 0;
     double nextRetry_ = 1;

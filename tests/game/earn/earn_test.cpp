@@ -133,20 +133,143 @@ TEST(EarnScreen, AHostileAnswerInsideTheCapIsCutToWhatTheScreenShows) {
     game.expectLog("100 \"ds\" values cut to 120 characters");
     game.backend().web().answer(200, answer);
     game.run("click EarnButton\nwait 1\nexpect earn.state == \"Listed\"");
-    auto entries = game.dump()["earn"]["entries"];
-    ASSERT_EQ(entries.size(), 100u);
+    auto earn = game.dump()["earn"];
+    ASSERT_EQ(earn["iconImageLink"].size(), 100u);
+    EXPECT_EQ(earn["iconImageLink"][99], "g99.png");
     // "éaéa...": chars characters, as the cut leaves them.
     auto leading = [](int chars) {
         std::string text;
         for (int i = 0; i < chars; ++i) text += i % 2 ? "a" : "\xc3\xa9";
         return text;
     };
-    EXPECT_EQ(entries[99]["name"], "g99.png");
+    auto entries = earn["entries"];
+    ASSERT_GT(entries.size(), 7u);
     EXPECT_EQ(entries[7]["title"], "7" + leading(39));
     EXPECT_EQ(entries[0]["description"], leading(120));
     // The request and every icon after it: a few downloads at a time, not a hundred at once.
     game.frames(1);
     EXPECT_LE(game.backend().web().pending(), 4);
+}
+
+// A plain answer of that many games: "Game i", icon "gi.png", package "com.example.gi".
+std::string longAnswer(int games) {
+    std::string answer = R"({"url":"http://icons.example/","list":[)";
+    for (int i = 0; i < games; ++i) {
+        std::string n = std::to_string(i);
+        answer += R"({"nm":"Game )" + n + R"(","ds":"About game )" + n + R"(","ic":"g)" + n + R"(.png","id":"com.example.g)" +
+                  n + "\"},";
+    }
+    answer.back() = ']';
+    return answer + "}";
+}
+
+// The earn screen open on a long list: 120 games answered, the first 100 listed.
+class LongList : public ::testing::Test {
+public:
+    TestGame game;
+
+    explicit LongList(const char* icons = "web icons ok") {
+        game.reachHome();
+        game.run(std::string("log expect Load From server\nnet online\nos install com.example.g60\n") + icons);
+        game.expectLog("120 games listed, the first 100 are shown");
+        game.backend().web().answer(200, longAnswer(120));
+        game.run("click EarnButton\nwait 1\nexpect earn.state == \"Listed\"");
+    }
+
+    // The rows built: each shows the game at its position, and there are no more of them than
+    // the 1590-unit view shows (six rows of 274 and parts of two) and a screenful more.
+    vx::app::Json rows() {
+        auto entries = game.dump()["earn"]["entries"];
+        EXPECT_LE(entries.size(), 15u);
+        for (const auto& entry : entries) {
+            std::string n = std::to_string(entry["index"].get<int>());
+            EXPECT_EQ(entry["name"], "g" + n + ".png");
+            EXPECT_EQ(entry["title"], "Game " + n);
+            EXPECT_EQ(entry["description"], "About game " + n);
+            EXPECT_EQ(entry["package"], "com.example.g" + n);
+            EXPECT_EQ(entry["state"], n == "60" ? "Claim" : "Install") << n;
+        }
+        return entries;
+    }
+    vx::app::Json row(int index) {
+        for (const auto& entry : rows())
+            if (entry["index"] == index) return entry;
+        ADD_FAILURE() << "no row shows game " << index;
+        return {};
+    }
+    vx::Rect view() { return game.world().findNamed("Viewport")->get<vx::RectTransform>()->rect(); }
+    std::string focus() { return game.dump()["focus"]["button"]; }
+    bool ringInSight() {
+        vx::Rect ring = vx::focusRingAround(*game.world().service<vx::UiSystem>().focused()).outer, shown = view();
+        return ring.y >= shown.y - 0.01f && ring.y + ring.height <= shown.y + shown.height + 0.01f;
+    }
+    void drag(glm::vec2 from, float up) {
+        auto& input = game.world().input();
+        input.pointer({vx::PointerEvent::Kind::Press, from});
+        for (int step = 1; step <= 10; ++step) {
+            input.pointer({vx::PointerEvent::Kind::Move, from + glm::vec2(0, up * float(step) / 10)});
+            game.frames(1);
+        }
+        input.pointer({vx::PointerEvent::Kind::Release, from + glm::vec2(0, up)});
+        game.frames(1);
+    }
+};
+
+class LongListIconsFailing : public LongList {
+public:
+    LongListIconsFailing() : LongList("web icons fail") {}
+};
+
+TEST_F(LongListIconsFailing, KeysWalkEveryRowIntoSightAndClaimTheOneInstalled) {
+    game.run("set gems 0\nkey down");
+    ASSERT_EQ(focus(), "g0.png");
+    for (int i = 1; i < 100; ++i) {
+        game.run("key down");
+        ASSERT_EQ(focus(), "g" + std::to_string(i) + ".png");
+        EXPECT_TRUE(ringInSight()) << i;
+        if (i % 10 == 0) rows();
+        if (i == 60) game.run("key enter\nexpect gems == 50\nwait 0.5");
+    }
+    game.run("key down");
+    EXPECT_EQ(focus(), "SMS");  // the share block's first button: no chat app, no Whatsapp
+    // Back up: the claimed game's row, built afresh, opens it; the rows it went to show theirs.
+    for (int i = 99; i >= 60; --i) {
+        game.run("key up");
+        ASSERT_EQ(focus(), "g" + std::to_string(i) + ".png");
+    }
+    auto entries = game.dump()["earn"]["entries"];
+    for (const auto& entry : entries) EXPECT_EQ(entry["state"], entry["index"] == 60 ? "Open" : "Install");
+    game.run("key enter\nexpect os.launched == [\"com.example.g60\"]\nexpect gems == 50");
+}
+
+TEST_F(LongList, ADragBringsRowsInWithTheirIconsAndATapPressesTheGameUnderIt) {
+    game.run("wait 1");
+    EXPECT_EQ(row(0)["icon"], "loaded");
+    vx::Rect shown = view();
+    drag(shown.centre(), 3000);  // about eleven rows
+    game.frames(1);
+    EXPECT_LE(game.backend().web().pending(), 4);
+    // The row the drag began on keeps the focus, and stays built with it; the others are in sight.
+    EXPECT_EQ(focus(), "g2.png");
+    auto entries = rows();
+    EXPECT_EQ(entries[0]["index"], 2);
+    EXPECT_GE(entries[1]["index"], 7);
+    EXPECT_EQ(row(14)["shine"]["playing"], false);  // its turn comes 14 s after the list
+    game.run("wait 1");
+    EXPECT_EQ(row(14)["icon"], "loaded");
+    vx::GameObject* fourteen = game.world().findNamed("g14.png");
+    ASSERT_TRUE(fourteen);
+    glm::vec2 at = fourteen->get<vx::RectTransform>()->rect().centre();
+    ASSERT_TRUE(shown.contains(at));
+    game.world().input().pointer({vx::PointerEvent::Kind::Press, at});
+    game.world().input().pointer({vx::PointerEvent::Kind::Release, at});
+    game.run("frames 1\nexpect os.urls == [\"https://play.google.com/store/apps/details?id=com.example.g14\"]");
+    // Dragged back to the top: the first rows show their icons at once, without a download.
+    drag(shown.centre(), -4000);
+    EXPECT_EQ(row(0)["icon"], "loaded");
+    EXPECT_EQ(row(0)["iconAttempts"], 0);
+    game.run("wait 12.5");
+    EXPECT_EQ(row(0)["shine"]["playing"], true);
 }
 
 // Sets the text of the reward label of the named button's first state image.
