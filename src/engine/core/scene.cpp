@@ -127,6 +127,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component) {
     world_.makeCurrent();
     Component& c = *component;
     c.object_ = this;
+    c.world_ = &world_;
     components_.push_back(std::move(component));
     world_.registerComponent(c);
     return c;
@@ -152,9 +153,6 @@ bool Component::callOperation(std::string_view name) {
     return false;
 }
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return object_->world(); }
-
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
@@ -164,8 +162,6 @@ void Component::setEnabled(bool enabled) {
     else
         world().deactivate(*this);
 }
-
-bool Component::isActiveAndEnabled() const { return live_ && !destroyed_; }
 
 void Component::invoke(std::string_view name, double delay) { world().schedule(*this, name, delay, 0); }
 
@@ -286,7 +282,6 @@ GameObject& World::instantiate(const Template& recipe, glm::vec3 position, glm::
 }
 
 void World::registerComponent(Component& c) {
-    c.order_ = componentOrder_++;
     c.startAfterFrame_ = frame_;
     components_.push_back(&c);
     if (buildDepth_ > 0) {
@@ -435,7 +430,8 @@ void World::runUpdates() {
     std::size_t count = components_.size();  // components created now get their first update next frame
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->live_ && !c->destroyed_) c->update();
+        // & rather than &&: the three flags are tested as one, without a branch for each
+        if (c->started_ & c->live_ & !c->destroyed_) c->update();
     }
 }
 
@@ -538,9 +534,11 @@ void World::runDestroys() {
         }
         if (!destroyedAny) break;
     }
-    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-    std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
-    std::erase_if(objects_, [](const auto& o) { return o->dead_; });
+    if (std::exchange(sweepDue_, false)) {
+        std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(objects_, [](const auto& o) { return o->dead_; });
+    }
     collectStoppedRoutines();
 }
 
@@ -551,6 +549,7 @@ void World::destroyNow(GameObject& root) {
         for (int k = 0; k < t.childCount(); ++k) subtree.push_back(&t.child(k)->gameObject());
     }
     for (GameObject* o : subtree) o->dead_ = true;
+    sweepDue_ = true;
     for (GameObject* o : subtree)
         for (auto& c : o->components_) {
             stopRoutinesOf(*c);

@@ -171,12 +171,12 @@ public:
     bool callOperation(std::string_view name);
 
     GameObject& gameObject() const { return *object_; }
-    Transform& transform() const;
-    World& world() const;
+    Transform& transform() const { return object_->transform(); }
+    World& world() const { return *world_; }
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return live_ && !destroyed_; }
 
     // Scheduled operations of this component, by name; they count scaled time.
     void invoke(std::string_view name, double delay);
@@ -207,14 +207,14 @@ private:
     friend class World;
     friend class GameObject;
     GameObject* object_ = nullptr;
-    std::uint64_t order_ = 0;  // creation order, for frame iteration
+    World* world_ = nullptr;  // its object's, kept here for the per-frame hooks that ask for it
+    long startAfterFrame_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;  // onEnable ran and onDisable has not
     bool held_ = false;  // created inside an open build, not woken yet
     bool startQueued_ = false;
-    long startAfterFrame_ = 0;
     bool destroyed_ = false;
 };
 
@@ -411,10 +411,10 @@ private:
     std::vector<std::pair<const void*, SlotRef>> instances_;
     static inline World* current_ = nullptr;
     std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;  // creation order
-    std::uint64_t componentOrder_ = 0;
     double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
     long frame_ = 0;
     bool inFrame_ = false;
+    bool sweepDue_ = false;  // something was destroyed since the lists were last swept
     Random random_;
     Input input_;
 };
