@@ -166,7 +166,9 @@ void buildScreen(vx::GameObject& root) {
     buildShareBlock(holderRect.gameObject(), screen);
 
     auto& header = topStretch(root, "Header", kHeaderHeight).gameObject();
-    kit::picture(header, "card", st::rgb(0x141A33));  // covers, and shields, the list scrolled under it
+    // Covers, and shields, the list scrolled under it: a plain fill, edge to edge, where a card's
+    // rounded corners and soft rim would let the rows show through.
+    header.add<vx::Image>().color = st::rgb(0x141A33);
     kit::label(header, "Title", "FREE GEMS", vec2(20, kHeaderRowY), vec2(480, 130), st::headingSize - 12, st::text, true);
     kit::ButtonLook close{st::danger, "close", "", st::buttonSize, st::white};
     auto& closeButton = kit::button(header, "CloseButton", vec2(-st::margin - 75, kHeaderRowY), vec2(150), close, screen, "DestroyThis");
