@@ -300,9 +300,14 @@ void EarnScreenManager::showRowsInView() {
     }
     for (int index = from; index < to; ++index) {
         if (shown[std::size_t(index - from)]) continue;
-        GameDetailHandler* row = spare.empty() ? newRow() : spare.back();
-        if (!row) return;
-        if (!spare.empty()) spare.pop_back();
+        GameDetailHandler* row = nullptr;
+        if (spare.empty()) {
+            row = newRow();
+            if (!row) return;
+        } else {
+            row = spare.back();
+            spare.pop_back();
+        }
         row->gameObject().setActive(true);
         row->gameObject().name = iconImageLink[std::size_t(index)];
         placeRow(*row, index);
