@@ -437,6 +437,25 @@ test('five tabs keep every gem: a tab that opens takes them from the one playing
   await context.close();
 });
 
+test('a tab that keeps the stored gems without answering: the page says so, and plays once it closes', async () => {
+  const context = await browser.newContext(phone);
+  // A page of the site that holds the folder's lock and never lets go, as a frozen tab would.
+  const holder = await context.newPage();
+  await holder.goto(url + 'config.json');
+  await holder.evaluate(() => new Promise((held) => navigator.locks.request('velorix-store', () => {
+    held();
+    return new Promise(() => {});
+  })));
+  const page = await load(context);
+  await page.locator('#status', { hasText: 'Velorix is still open in another tab: close it to play here.' })
+    .waitFor({ timeout: 10000 });
+  assert.equal(await storeState(page), 'waiting');
+  await holder.close();
+  await firstFrame(page);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('installable: no errors for the manifest and the service worker; each file downloaded once; plays offline', async (t) => {
   // A profile of its own: a browser offers no installing in an incognito context.
   const profile = join(out, 'profile');

@@ -68,13 +68,21 @@ EM_JS(void, vx_take_storage, (), {
             document.getElementById('elsewhere').hidden = false;
         });
     };
-    // Asked again until the folder is ours: a tab that opened with this one may get it first.
+    // Asked again until the folder is ours: a tab that opened with this one may get it first. A
+    // tab that does not answer (one the browser froze) keeps it until it closes: the page says so.
     var ask = function() { channel.postMessage('take'); };
     var asking = setInterval(ask, 500);
     ask();
+    var status = document.getElementById('status');
+    var loading = status && status.textContent;
+    var unanswered = setTimeout(function() {
+        if (status) status.textContent = 'Velorix is still open in another tab: close it to play here.';
+    }, 3000);
     Module.vxStore = 'waiting';
     navigator.locks.request('velorix-store', function() {
         clearInterval(asking);
+        clearTimeout(unanswered);
+        if (status) status.textContent = loading;
         read();
         return new Promise(function(release) { Module.vxReleaseStore = release; });
     });
