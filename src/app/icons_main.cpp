@@ -1,6 +1,7 @@
 // velorix-icons: draws the application icon with the game's art code into a hicolor icon theme
 // folder at build time, one PNG per size and the scalable SVG: velorix-icons DIR SIZE... writes
 // DIR/<SIZE>x<SIZE>/apps/com.velorix.game.png and DIR/scalable/apps/com.velorix.game.svg.
+// velorix-icons --maskable DIR SIZE... writes the PNGs of the web app's maskable icon instead.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +24,13 @@ bool writeFile(const std::string& bytes, const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: velorix-icons DIR SIZE...\n");
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    if (argc < 3 + maskable) {
+        std::fprintf(stderr, "usage: velorix-icons [--maskable] DIR SIZE...\n");
         return 2;
     }
-    const std::filesystem::path theme = argv[1];
-    for (int i = 2; i < argc; ++i) {
+    const std::filesystem::path theme = argv[1 + maskable];
+    for (int i = 2 + maskable; i < argc; ++i) {
         char* end = nullptr;
         long size = std::strtol(argv[i], &end, 10);
         if (*end || size < 16 || size > 1024) {
@@ -36,8 +38,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string name = std::to_string(size) + "x" + std::to_string(size);
-        auto icon = vx::game::art::appIcon(int(size));
+        auto icon = vx::game::art::appIcon(int(size), maskable);
         if (!writeFile(vx::encodePng(*icon), theme / name / "apps" / "com.velorix.game.png")) return 1;
     }
-    return writeFile(vx::game::art::appIconSvg(), theme / "scalable" / "apps" / "com.velorix.game.svg") ? 0 : 1;
+    return maskable || writeFile(vx::game::art::appIconSvg(), theme / "scalable" / "apps" / "com.velorix.game.svg") ? 0 : 1;
 }

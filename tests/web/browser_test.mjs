@@ -481,6 +481,16 @@ test('installable: no errors for the manifest and the service worker; each file 
   assert.deepEqual(installabilityErrors, []);
   const manifest = await cdp.send('Page.getAppManifest');
   assert.deepEqual(manifest.errors, []);
+  // An installed app's launcher crops the maskable icon to its own shape; the install offer shows
+  // the screenshots, each at its real size.
+  const { icons, screenshots } = JSON.parse(manifest.data);
+  assert.ok(icons.some((icon) => icon.purpose === 'maskable'), JSON.stringify(icons));
+  assert.ok(screenshots.length > 0);
+  for (const shot of screenshots) {
+    const png = readFileSync(join(site, shot.src));
+    assert.equal(shot.sizes, `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, shot.src);
+    assert.equal(shot.form_factor, 'narrow');
+  }
 
   // Every file comes from the service worker's cache once the server is gone.
   await page.reload();  // the worker now controls the page
@@ -549,6 +559,44 @@ test('a new build reaches the player through a host that lets browsers keep file
     await context.close();
     host.close();
   }
+});
+
+test('the loading page: a named progress bar fills as the files arrive; the page zooms, the canvas is named', async () => {
+  const context = await browser.newContext(phone);
+  await context.addInitScript(() => {
+    window.progress = [];
+    new MutationObserver((changes) => {
+      for (const c of changes) if (c.attributeName === 'aria-valuenow') progress.push(Number(c.target.getAttribute('aria-valuenow')));
+    }).observe(document, { subtree: true, attributes: true });
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  // A phone's link: a second or so for the files.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.emulateNetworkConditions',
+                 { offline: false, latency: 40, downloadThroughput: 1 << 20, uploadThroughput: 1 << 18 });
+  await page.goto(url);
+  const bar = await page.evaluate(() => {
+    const e = document.querySelector('[role=progressbar]');
+    return e && { name: e.getAttribute('aria-label'), max: e.getAttribute('aria-valuemax') };
+  });
+  assert.deepEqual(bar, { name: 'Download of the game', max: '100' });
+  await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 30000 });
+  const progress = await page.evaluate(() => window.progress);
+  assert.ok(progress.length >= 5, `the bar moved ${progress.length} times: ${progress}`);
+  assert.deepEqual(progress, [...progress].sort((a, b) => a - b), 'the bar never goes back');
+  assert.equal(progress.at(-1), 100);
+
+  // The page may be zoomed (the canvas takes its own touches), and the canvas has a name.
+  const viewport = await page.evaluate(() => document.querySelector('meta[name=viewport]').content);
+  assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
+  assert.deepEqual(await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return [canvas.getAttribute('role'), canvas.getAttribute('aria-label'), getComputedStyle(canvas).touchAction];
+  }), ['application', 'Velorix', 'none']);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 test('the earn screen lists the promotion service\'s games, and after a reload without it, from the cache', async () => {

@@ -48,8 +48,11 @@ set(site_sources ${CMAKE_CURRENT_SOURCE_DIR}/app/web/index.html ${CMAKE_CURRENT_
 add_custom_command(
   OUTPUT ${VX_SITE_DIR}/sw.js
   COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velorix-icons> ${VX_SITE_DIR}/icons 192 512
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velorix-icons> --maskable ${VX_SITE_DIR}/icons/maskable 512
   COMMAND ${CMAKE_COMMAND} -DSITE=${VX_SITE_DIR} -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/app/web
+          -DSCREENSHOTS=${PROJECT_SOURCE_DIR}/docs/screenshots
           -DPROMOTION_SERVICE=${VX_DEFAULT_PROMOTION_SERVICE} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/web/make_site.cmake
   DEPENDS velorix-web velorix-icons ${site_sources} ${CMAKE_CURRENT_SOURCE_DIR}/app/web/make_site.cmake
+          ${PROJECT_SOURCE_DIR}/docs/screenshots/home.png ${PROJECT_SOURCE_DIR}/docs/screenshots/run.png
   COMMENT "Site in ${VX_SITE_DIR}")
 add_custom_target(site ALL DEPENDS ${VX_SITE_DIR}/sw.js)

@@ -490,10 +490,25 @@ float iconDistance(const IconShape& s, vec2 p) {
     return s.onTile ? std::max(iconTile(p), d) : d;
 }
 
-void drawAppIcon(Painting& c) {
-    for (const IconShape& s : appIconShapes())
-        c.fill([&](vec2 p) { return iconDistance(s, p); },
-               [&](vec2 p) { return mixColour(s.from, s.to, (p.y - s.y0) / (s.y1 - s.y0)); });
+vec4 iconPaint(const IconShape& s, vec2 p) { return mixColour(s.from, s.to, (p.y - s.y0) / (s.y1 - s.y0)); }
+
+// The safe zone of a maskable icon: a circle of four fifths of the half side.
+constexpr float maskSafeRadius = 0.8f;
+
+void drawAppIcon(Painting& c, bool fullBleed) {
+    const auto& shapes = appIconShapes();
+    if (!fullBleed) {
+        for (const IconShape& s : shapes)
+            c.fill([&](vec2 p) { return iconDistance(s, p); }, [&](vec2 p) { return iconPaint(s, p); });
+        return;
+    }
+    // The tile's colours everywhere, then the tile's picture shrunk until its corners (where the
+    // track meets the tile's edge) are inside the safe circle.
+    c.shade([&](vec2 p) { return iconPaint(shapes.front(), p); });
+    const float zoom = maskSafeRadius / glm::length(iconTileHalf);
+    for (const IconShape& s : shapes)
+        if (s.kind != IconShape::Kind::Tile)
+            c.fill([&](vec2 p) { return zoom * iconDistance(s, p / zoom); }, [&](vec2 p) { return iconPaint(s, p / zoom); });
 }
 
 std::string svgColour(vec4 c) {
@@ -680,10 +695,10 @@ std::shared_ptr<const Texture> backdrop(int n) {
     });
 }
 
-std::shared_ptr<const Texture> appIcon(int size) {
+std::shared_ptr<const Texture> appIcon(int size, bool fullBleed) {
     if (size <= 0) return nullptr;
     Painting c(size, size);
-    drawAppIcon(c);
+    drawAppIcon(c, fullBleed);
     return c.texture("com.velorix.game");
 }
 

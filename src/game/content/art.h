@@ -27,7 +27,9 @@ constexpr int backdropCount() { return 5; }
 std::shared_ptr<const Texture> backdrop(int n);
 
 // The application icon, square at size pixels (drawn afresh on each call); nullptr for size <= 0.
-std::shared_ptr<const Texture> appIcon(int size);
+// Full bleed, it is the maskable icon of an installed web app: the tile's colours fill the whole
+// square and the picture keeps inside the circle that every launcher's mask leaves whole.
+std::shared_ptr<const Texture> appIcon(int size, bool fullBleed = false);
 // The same icon as a scalable SVG document, written from the same shapes.
 std::string appIconSvg();
 

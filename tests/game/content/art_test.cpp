@@ -141,6 +141,29 @@ TEST(Art, AppIconIsTheSamePictureAtEverySize) {
     EXPECT_LT(differ, samples / 20) << "of " << samples << " points";
 }
 
+// The web app's maskable icon: opaque to its corners, and every launcher's mask (which may cut
+// away all but the circle of four fifths of the half side) leaves the whole picture: outside that
+// circle only the tile's colours, the same across each row.
+TEST(Art, MaskableIconIsFullBleedWithThePictureInsideTheSafeCircle) {
+    auto icon = art::appIcon(256, true);
+    ASSERT_TRUE(icon);
+    const int n = icon->width;
+    auto at = [&](int x, int y, int c) { return int(icon->rgba[(std::size_t(y) * n + x) * 4 + c]); };
+    int clear = 0, cutAway = 0, picture = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            clear += at(x, y, 3) != 255;
+            float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+            bool likeRowEdge = true;
+            for (int c : {0, 1, 2}) likeRowEdge = likeRowEdge && std::abs(at(x, y, c) - at(0, y, c)) <= 2;
+            if (std::hypot(dx, dy) > 0.8f) cutAway += !likeRowEdge;
+            else picture += !likeRowEdge;
+        }
+    EXPECT_EQ(clear, 0);
+    EXPECT_EQ(cutAway, 0);
+    EXPECT_GT(picture, n * n / 10);  // the ball, the gem and the track are there
+}
+
 // ---- contrast on the track ----
 // WCAG 2.x relative luminance and contrast ratio; 3:1 is its least contrast for the graphics a
 // player has to make out (success criterion 1.4.11, non-text contrast).
