@@ -9,6 +9,7 @@
 
 #include "engine/core/local_clock.h"
 #include "engine/core/screen.h"
+#include "engine/desktop/since_launch.h"
 #include "engine/net/background.h"
 #include "engine/net/native/curl_http_client.h"
 #include "engine/prefs/prefs.h"
@@ -99,6 +100,8 @@ void DesktopRun::frame(double dt, bool drawn) {
 
 void DesktopRun::show() {
     if (!window_.show(stage_->renderer().changedAreas())) stage_->renderer().backBufferLost();
+    if (!shownOnce_) spdlog::info("{}", firstFrameShown());
+    shownOnce_ = true;
 }
 
 bool DesktopRun::running() const { return running_ && !os_->quitRequested(); }

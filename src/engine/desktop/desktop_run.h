@@ -58,7 +58,8 @@ public:
     void handleEvents();
     // Steps the game by dt seconds and, when drawn, draws the frame at the window's size.
     void frame(double dt, bool drawn);
-    // Shows the frame drawn on the window.
+    // Shows the frame drawn on the window; the first one shown is logged with the time and CPU
+    // it took from launch.
     void show();
     // Until the window is closed or the game quits.
     bool running() const;
@@ -91,6 +92,7 @@ private:
     Clock::time_point lastInput_ = Clock::now();
     int displayHz_ = 0;
     bool running_ = true;
+    bool shownOnce_ = false;
 };
 
 // Each plays the run until it ends; returns the process's exit code.

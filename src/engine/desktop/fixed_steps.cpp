@@ -77,11 +77,11 @@ public:
             session_.ads().advance(fixedStep);
             session_.frame(fixedStep, drawn);
             total.tick();
+            if (drawn) session_.show();
             if (frames >= options_.frames || awaitedObjectSettled()) {
                 if (!drawn) session_.stage().draw(session_.window().pixels());
                 break;
             }
-            if (drawn) session_.show();
             // Paced, fixed steps keep up with real time: a run against a real server sees its
             // answers arrive as a player would.
             if (options_.fps.value_or(0) > 0)
