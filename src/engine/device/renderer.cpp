@@ -59,7 +59,6 @@ GpuTexture makeTexture(int width, int height, const std::uint8_t* rgba, bool rep
 }  // namespace
 
 Renderer::Impl::Impl() {
-    programs_ = makePrograms();
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     white_ = makeTexture(1, 1, whitePixel, false);
     // One texel has nothing to pick between levels for.
@@ -97,7 +96,6 @@ Renderer::Impl::~Impl() {
     glDeleteFramebuffers(1, &offscreen_.framebuffer);
     glDeleteRenderbuffers(1, &offscreen_.colour);
     glDeleteRenderbuffers(1, &offscreen_.depth);
-    deletePrograms(programs_);
 }
 
 // ---- caches ----
@@ -208,7 +206,8 @@ void Renderer::Impl::flush() {
     const Batch b = batchState_;
     const DrawState state = state_;
     const glm::mat4 transform = flatTransform_;
-    const GlId p = b.shine.a > 0 || b.round ? programs_.effects : programs_.flat;
+    const bool effects = b.shine.a > 0 || b.round;
+    const GlId p = programs_.get(effects ? Programs::Effects : Programs::Flat);
     const GLint first = GLint(frameVertices_.size()), count = GLsizei(batch_.size());
     frameVertices_.insert(frameVertices_.end(), batch_.begin(), batch_.end());
     Signature signature;
@@ -221,7 +220,7 @@ void Renderer::Impl::flush() {
         glUseProgram(p);
         glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(transform));
         glUniform1i(at(p, "uTexture"), 0);
-        if (p == programs_.effects) {
+        if (effects) {
             glUniform4fv(at(p, "uShine"), 1, glm::value_ptr(b.shine));
             glUniform2fv(at(p, "uShineBand"), 1, glm::value_ptr(b.shineBand));
             glUniform1f(at(p, "uRound"), b.round ? 1.0f : 0.0f);

@@ -68,6 +68,7 @@ struct Renderer::Impl {
     // What the scene's meshes share in a frame.
     struct SceneLight {
         GlId program = 0;  // the lit one, with fog when the world has it
+        bool fog = false;
         glm::mat4 viewProjection{1.0f}, view{1.0f};
         glm::vec4 fogColour{0.0f};
         glm::vec2 fogRange{0.0f};

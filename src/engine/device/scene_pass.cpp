@@ -134,7 +134,7 @@ Renderer::Impl::MeshQueue Renderer::Impl::queueMeshes(World& world, const glm::m
 
 void Renderer::Impl::lightScene(World& world, const Camera& camera, const glm::mat4& viewProjection) {
     const Fog* fog = world.findObjectOfType<Fog>();
-    light_ = {fog ? programs_.foggy : programs_.lit, viewProjection, camera.view(), fog ? fog->color : glm::vec4(0),
+    light_ = {programs_.get(fog ? Programs::Foggy : Programs::Lit), fog != nullptr, viewProjection, camera.view(), fog ? fog->color : glm::vec4(0),
               fog ? glm::vec2(fog->start, fog->end) : glm::vec2(0), 0};
     light_.signature = Signature()
                            .add(light_.program)
@@ -169,7 +169,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
             glUniformMatrix4fv(at(l.program, "uView"), 1, GL_FALSE, glm::value_ptr(l.view));
             glUniform3fv(at(l.program, "uLight"), 1, glm::value_ptr(light));
             glUniform1i(at(l.program, "uTexture"), 0);
-            if (l.program == programs_.foggy) {
+            if (l.fog) {
                 glUniform4fv(at(l.program, "uFogColor"), 1, glm::value_ptr(l.fogColour));
                 glUniform2fv(at(l.program, "uFogRange"), 1, glm::value_ptr(l.fogRange));
             }

@@ -135,13 +135,21 @@ GlId program(const char* vertex, const char* fragment, const std::string& define
 
 }  // namespace
 
-Programs makePrograms() {
-    return {program(litVertex, litFragment), program(litVertex, litFragment, "#define FOG\n"),
-            program(flatVertex, flatFragment), program(flatVertex, flatFragment, "#define EFFECTS\n")};
+Programs::~Programs() {
+    for (GlId p : ids_)
+        if (p) glDeleteProgram(p);
 }
 
-void deletePrograms(const Programs& programs) {
-    for (GlId p : {programs.lit, programs.foggy, programs.flat, programs.effects}) glDeleteProgram(p);
+GlId Programs::get(Kind kind) {
+    GlId& id = ids_[kind];
+    if (id) return id;
+    switch (kind) {
+    case Lit: id = program(litVertex, litFragment); break;
+    case Foggy: id = program(litVertex, litFragment, "#define FOG\n"); break;
+    case Flat: id = program(flatVertex, flatFragment); break;
+    case Effects: id = program(flatVertex, flatFragment, "#define EFFECTS\n"); break;
+    }
+    return id;
 }
 
 }  // namespace vx::device

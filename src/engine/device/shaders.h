@@ -1,19 +1,35 @@
 // The renderer's GL programs, from shader sources that keep to what OpenGL ES 3.0 also has, so
 // the same code serves desktop GL 3.3 and WebGL2; only the version line differs. Needs a current
-// GL context.
+// GL context from the first use to the end.
 #pragma once
+
+#include <array>
 
 #include "engine/device/fonts.h"
 
 namespace vx::device {
 
-struct Programs {
-    GlId lit = 0, foggy = 0;     // meshes, lit per vertex, without fog and with it
-    GlId flat = 0, effects = 0;  // flat vertices, without the interface's shine and the particles' disc and with them
-};
+// Each program is compiled and linked on its first use: a start pays only for the programs its
+// first frames draw with (a software GL driver compiles each for tens of milliseconds).
+class Programs {
+public:
+    enum Kind {
+        Lit,      // meshes, lit per vertex
+        Foggy,    // the same with fog
+        Flat,     // flat vertices: the interface, sprites, trails, particles
+        Effects,  // the same with the interface's shine and the particles' soft disc
+    };
 
-// Throws std::runtime_error with the driver's log when a shader does not compile or link.
-Programs makePrograms();
-void deletePrograms(const Programs& programs);
+    Programs() = default;
+    ~Programs();
+    Programs(const Programs&) = delete;
+    Programs& operator=(const Programs&) = delete;
+
+    // Throws std::runtime_error with the driver's log when a shader does not compile or link.
+    GlId get(Kind kind);
+
+private:
+    std::array<GlId, 4> ids_{};
+};
 
 }  // namespace vx::device
