@@ -2,16 +2,33 @@
 // and the pages the stage composes (fills, strokes and labels).
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "engine/device/renderer_state.h"
 
 namespace vx::device {
 
-void Renderer::Impl::drawInterface(World& world, Fonts& fonts) {
+std::optional<std::size_t> Renderer::Impl::screenCover(const std::vector<GameObject*>& order) {
+    for (std::size_t i = order.size(); i-- > 0;) {
+        const GameObject& object = *order[i];
+        const auto* rt = object.get<RectTransform>();
+        const Image* image = object.get<Image>();
+        if (!rt || !image || !image->enabled() || image->color.a < 1 || effectiveAlpha(object) < 1) continue;
+        if (std::abs(object.transform().rotation().w) < 1 - 1e-6f) continue;
+        Rect r = rt->rect();
+        bool screenWide = r.x <= 0 && r.y <= 0 && r.x + r.width >= float(frame_.pixels.x) && r.y + r.height >= float(frame_.pixels.y);
+        if (screenWide && (!image->sprite || opaque(image->sprite->texture))) return i;
+    }
+    return std::nullopt;
+}
+
+void Renderer::Impl::drawInterface(World& world, const std::vector<GameObject*>& order, std::size_t from, Fonts& fonts) {
     auto* ui = world.find<UiSystem>();
     if (!ui) return;
-    for (GameObject* object : ui->drawOrder()) {
+    for (std::size_t i = from; i < order.size(); ++i) {
+        GameObject* object = order[i];
         auto* rt = object->get<RectTransform>();
         if (!rt) continue;
         const Image* image = object->get<Image>();

@@ -268,15 +268,20 @@ void Renderer::Impl::beginFrame(glm::ivec2 pixels, Fonts& fonts) {
     }
 }
 
-// The rows an opaque banner will cover are left out of the game's draws.
+// The rows an opaque banner will cover are left out of the game's draws. Under a screen that
+// covers the whole picture with an opaque image (the splash), neither the scene nor the interface
+// before it is drawn: their pictures, meshes and programs wait for a frame that shows them.
 void Renderer::Impl::draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow) {
     beginFrame(pixels, fonts);
     Camera* camera = Camera::main(world);
     if (camera) frame_.clearColour = {glm::vec3(camera->backgroundColor), 1};
     clip_.y = std::clamp(coveredBelow, 0, frame_.pixels.y);
-    if (camera) drawScene(world, *camera, frame_.pixels);
+    auto* ui = world.find<UiSystem>();
+    const std::vector<GameObject*> interface = ui ? ui->drawOrder() : std::vector<GameObject*>{};
+    const std::optional<std::size_t> cover = screenCover(interface);
+    if (camera && !cover) drawScene(world, *camera, frame_.pixels);
     beginPixels(frame_.pixels);
-    drawInterface(world, fonts);
+    drawInterface(world, interface, cover.value_or(0), fonts);
     flush();
     clip_.y = 0;
 }

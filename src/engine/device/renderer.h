@@ -3,7 +3,9 @@
 // with fog (opaque ones drawn first, so that they hide the backdrop from the fill), then trails
 // and particles; over it the interface in its drawing order. Flat pages in pixels (the stage's
 // adverts and banner) go over it or in its place. Pixel space has its origin at the bottom left,
-// like the interface and pointer input. Needs a current GL context; main thread only.
+// like the interface and pointer input. Under an interface image that covers the whole screen
+// opaquely (the splash), nothing before it is drawn, the scene included. Needs a current GL
+// context; main thread only.
 // A frame is a list of draws (frame_record.h), presented at once. Where only parts of the
 // picture differ from the last frame's (a menu with a rolling ball, a paused run), only they are
 // drawn again: on the screen's back buffer where it keeps its pixels between frames, else on a

@@ -129,7 +129,11 @@ struct Renderer::Impl {
     void drawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection);
 
     // ---- the interface and pages (flat_pass.cpp) ----
-    void drawInterface(World& world, Fonts& fonts);
+    // The last of the interface objects in drawing order whose image covers the whole screen
+    // opaquely: nothing drawn before it shows.
+    std::optional<std::size_t> screenCover(const std::vector<GameObject*>& order);
+    // The objects in drawing order from `from` on, then the focus ring.
+    void drawInterface(World& world, const std::vector<GameObject*>& order, std::size_t from, Fonts& fonts);
     void drawImage(const Image& image, const Rect& rect, float alpha);
     // An image turned in the screen's plane (a spinning loader): its own four corners, unsliced.
     void drawTurnedImage(const Image& image, const RectTransform& rt, float alpha);
