@@ -51,6 +51,9 @@ public:
     explicit Audio(World& world);
 
     float volume = 1;  // global; 0 while an advert shows
+    // Clips the scene will play, in the order it first wants them: a backend with sound has the
+    // samples of those made on need (AudioClip) made ahead of it, once its first frame is up.
+    std::vector<std::shared_ptr<const AudioClip>> upcoming;
 
     const std::vector<AudioSource*>& sources() const { return sources_; }
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/device/mixer.h"
+#include "engine/net/background.h"
 
 namespace vx::device {
 
@@ -45,22 +47,53 @@ Mixer::~Mixer() {
     for (auto& [key, buffer] : buffers_) alDeleteBuffers(1, &buffer.id);
 }
 
+Mixer::Buffer& Mixer::slotOf(const std::shared_ptr<const AudioClip>& clip) {
+    Buffer& slot = buffers_[clip.get()];
+    if (slot.source.lock() != clip) slot = {clip, slot.id};  // new, or a clip gone left its address
+    return slot;
+}
+
+void Mixer::askSamples(World& world, Buffer& slot, const std::shared_ptr<const AudioClip>& clip) {
+    if (slot.asked || clip->ready()) return;
+    slot.asked = true;
+    auto* jobs = world.find<BackgroundJobs>();
+    if (!jobs) {
+        clip->samples();
+        return;
+    }
+    jobs->post([clip] {
+        clip->samples();
+        return BackgroundJobs::Completion{};
+    });
+}
+
 // A clip's samples go to the device once; OpenAL plays them at the clip's own rate.
-unsigned Mixer::bufferOf(const std::shared_ptr<const AudioClip>& clip) {
-    auto& slot = buffers_[clip.get()];
-    if (slot.id && slot.source.lock() == clip) return slot.id;
+unsigned Mixer::bufferOf(World& world, const std::shared_ptr<const AudioClip>& clip) {
+    Buffer& slot = slotOf(clip);
+    if (slot.filled) return slot.id;
+    if (!clip->ready()) {
+        askSamples(world, slot, clip);
+        return 0;
+    }
     if (!slot.id) alGenBuffers(1, &slot.id);
-    slot.source = clip;
-    alBufferData(slot.id, AL_FORMAT_MONO16, clip->samples.data(), ALsizei(clip->samples.size() * sizeof(std::int16_t)),
-                 clip->sampleRate);
+    const std::vector<std::int16_t>& samples = clip->samples();
+    alBufferData(slot.id, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * sizeof(std::int16_t)), clip->sampleRate);
+    slot.filled = true;
     return slot.id;
 }
 
-void Mixer::start(Voice& voice, const AudioSource& source) {
+// Where the clip's samples are still to come, the voice falls silent and has no OpenAL source:
+// sync starts it again each frame until they are there.
+void Mixer::start(World& world, Voice& voice, const AudioSource& source) {
+    unsigned buffer = bufferOf(world, source.clip);
+    if (!buffer) {
+        release(voice);
+        return;
+    }
     if (!voice.id) alGenSources(1, &voice.id);
     alSourceStop(voice.id);
     voice.clip = source.clip;
-    alSourcei(voice.id, AL_BUFFER, ALint(bufferOf(source.clip)));
+    alSourcei(voice.id, AL_BUFFER, ALint(buffer));
     alSourcei(voice.id, AL_LOOPING, source.loop ? AL_TRUE : AL_FALSE);
     alSourcef(voice.id, AL_SEC_OFFSET, float(std::clamp(source.time(), 0.0, source.clip->length())));
     alSourcePlay(voice.id);
@@ -88,6 +121,9 @@ void Mixer::release(Voice& voice) {
 void Mixer::sync(World& world) {
     if (!device_) return;
     auto* audio = world.find<Audio>();
+    if (++syncs_ == 2 && audio)
+        for (const auto& clip : audio->upcoming)
+            if (clip) askSamples(world, slotOf(clip), clip);
     std::map<const AudioSource*, Voice> live;
     if (audio)
         for (AudioSource* source : audio->sources()) {
@@ -103,7 +139,7 @@ void Mixer::sync(World& world) {
             if (!heard) {
                 release(voice);
             } else if (voice.playId != source->playId() || voice.clip != source->clip || !voice.id) {
-                if (source->isPlaying()) start(voice, *source);
+                if (source->isPlaying()) start(world, voice, *source);
                 voice.playId = source->playId();
             }
             follow(voice, *source);
@@ -118,7 +154,7 @@ void Mixer::sync(World& world) {
 void Mixer::dropExpiredBuffers() {
     for (auto it = buffers_.begin(); it != buffers_.end();) {
         if (it->second.source.expired()) {
-            alDeleteBuffers(1, &it->second.id);
+            if (it->second.id) alDeleteBuffers(1, &it->second.id);
             it = buffers_.erase(it);
         } else {
             ++it;

@@ -1,6 +1,7 @@
 // Sound for the desktop and web backends: the world's audio sources mirrored on OpenAL sources
-// (play, pause, resume, stop, position, and volume as the source's times the global one).
-// Without an audio device it stays silent. Main thread only.
+// (play, pause, resume, stop, position, and volume as the source's times the global one). A
+// source whose clip's samples are still being made starts once they are, where the source then
+// stands. Without an audio device it stays silent, and makes no samples. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,16 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
+    // Once a frame, before it is drawn. From the second frame on, the samples of the world's
+    // upcoming clips are made on its background worker, the first frame not kept waiting by them.
     void sync(World& world);
 
 private:
     struct Buffer {
         std::weak_ptr<const AudioClip> source;
         unsigned id = 0;
+        bool filled = false;  // with the clip's samples
+        bool asked = false;   // the clip's samples asked of the worker
     };
     struct Voice {
         Handle<AudioSource> source;
@@ -32,8 +37,12 @@ private:
         std::uint64_t playId = 0;
         unsigned id = 0;  // the OpenAL source; 0 until first heard
     };
-    unsigned bufferOf(const std::shared_ptr<const AudioClip>& clip);
-    void start(Voice& voice, const AudioSource& source);
+    Buffer& slotOf(const std::shared_ptr<const AudioClip>& clip);
+    // Has the clip's samples made on the world's worker, unless they are or have been asked for.
+    void askSamples(World& world, Buffer& slot, const std::shared_ptr<const AudioClip>& clip);
+    // 0 while the clip's samples are still to come.
+    unsigned bufferOf(World& world, const std::shared_ptr<const AudioClip>& clip);
+    void start(World& world, Voice& voice, const AudioSource& source);
     void follow(Voice& voice, const AudioSource& source);
     void release(Voice& voice);
     void dropExpiredBuffers();
@@ -42,6 +51,7 @@ private:
     std::unique_ptr<Device> device_;
     std::map<const AudioClip*, Buffer> buffers_;
     std::map<const AudioSource*, Voice> voices_;
+    long syncs_ = 0;
 };
 
 }  // namespace vx::device

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "game/content/synth.h"
 
@@ -130,7 +131,7 @@ std::vector<Style> styles() {
 std::shared_ptr<const vx::AudioClip> renderSound(const char* name, const Instrument& in, const std::vector<Note>& notes,
                                                  float bpm, float lengthBeats) {
     Song song{.name = name, .bpm = bpm, .lengthBeats = lengthBeats, .instruments = {in}, .notes = notes};
-    return std::make_shared<const vx::AudioClip>(synth::render(song));
+    return synth::clipOf(std::move(song));
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ std::shared_ptr<const vx::AudioClip> renderSound(const char* name, const Instrum
 const std::vector<std::shared_ptr<const vx::AudioClip>>& tracks() {
     static const std::vector<std::shared_ptr<const vx::AudioClip>> rendered = [] {
         std::vector<std::shared_ptr<const vx::AudioClip>> clips;
-        for (const Style& style : styles()) clips.push_back(std::make_shared<const vx::AudioClip>(synth::render(compose(style))));
+        for (const Style& style : styles()) clips.push_back(synth::clipOf(compose(style)));
         return clips;
     }();
     return rendered;
@@ -163,7 +164,7 @@ std::shared_ptr<const vx::AudioClip> deathSound() {
                             {.wave = Wave::Noise, .attack = 0.002f, .decay = 0.3f, .sustain = 0, .release = 0.1f,
                              .gain = 0.3f, .brightness = 0.3f}};
         song.notes = {{0, 0.9f, 40, 0}, {0, 0.4f, 60, 1}};
-        return std::make_shared<const vx::AudioClip>(synth::render(song));
+        return synth::clipOf(std::move(song));
     }();
     return clip;
 }

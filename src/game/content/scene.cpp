@@ -112,6 +112,10 @@ void buildAudio(vx::World& world) {
     audio.backgroundMusic1 = source("Music", nullptr);
     audio.scoreSound = source("ScoreSound", music::pointSound());
     audio.deathSound = source("DeathSound", music::deathSound());
+    // Synthesised once the game is on screen, the tracks first.
+    auto& upcoming = world.service<vx::Audio>().upcoming;
+    upcoming = music::tracks();
+    upcoming.insert(upcoming.end(), {music::pointSound(), music::deathSound()});
 }
 
 }  // namespace

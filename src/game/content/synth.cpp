@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 namespace vx::game {
 
@@ -123,9 +124,13 @@ std::vector<float> renderNote(const Instrument& in, int pitch, float seconds, in
     return out;
 }
 
-vx::AudioClip render(const Song& song, int sampleRate) {
+std::size_t sampleCount(const Song& song, int sampleRate) {
+    return static_cast<std::size_t>(song.lengthBeats * (60.0f / song.bpm) * static_cast<float>(sampleRate));
+}
+
+std::vector<std::int16_t> render(const Song& song, int sampleRate) {
     const float secondsPerBeat = 60.0f / song.bpm;
-    const auto total = static_cast<std::size_t>(song.lengthBeats * secondsPerBeat * static_cast<float>(sampleRate));
+    const std::size_t total = sampleCount(song, sampleRate);
     std::vector<float> mix(total, 0.0f);
 
     std::map<std::tuple<int, int, int>, std::vector<float>> rendered;  // (instrument, pitch, length in 1/100 beats)
@@ -152,16 +157,20 @@ vx::AudioClip render(const Song& song, int sampleRate) {
         if (magnitude > peak) peak = magnitude;
     }
     const float gain = 0.8f / peak;
-    vx::AudioClip clip;
-    clip.name = song.name;
-    clip.sampleRate = sampleRate;
-    clip.samples.resize(total);
+    std::vector<std::int16_t> samples(total);
     const float* in = mix.data();
-    std::int16_t* out = clip.samples.data();
+    std::int16_t* out = samples.data();
     for (std::size_t i = 0; i < total; ++i) {
         out[i] = static_cast<std::int16_t>(softLimit(in[i] * gain) * 32000.0f);
     }
-    return clip;
+    return samples;
+}
+
+std::shared_ptr<const vx::AudioClip> clipOf(Song song, int sampleRate) {
+    const std::size_t frames = sampleCount(song, sampleRate);
+    std::string name = song.name;
+    return std::make_shared<const vx::AudioClip>(std::move(name), sampleRate, frames,
+                                                 [song = std::move(song), sampleRate] { return render(song, sampleRate); });
 }
 
 }  // namespace synth

@@ -3,6 +3,9 @@
 // added wherever it recurs, which keeps a minute of music to a few milliseconds of work.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,10 @@ constexpr int kSampleRate = 22050;
 std::vector<float> renderNote(const Instrument& instrument, int pitch, float seconds, int sampleRate = kSampleRate);
 
 // The whole song, mixed, normalised to a comfortable peak and soft-limited into 16 bits.
-vx::AudioClip render(const Song& song, int sampleRate = kSampleRate);
+std::vector<std::int16_t> render(const Song& song, int sampleRate = kSampleRate);
+std::size_t sampleCount(const Song& song, int sampleRate = kSampleRate);  // render's, without rendering
+// The song as a clip of its length, rendered on first need of its samples.
+std::shared_ptr<const vx::AudioClip> clipOf(Song song, int sampleRate = kSampleRate);
 
 }  // namespace synth
 

@@ -1,4 +1,8 @@
-// Audio model: playback on unscaled time, pause, resume, stop, clip end, deactivation.
+// Audio model: playback on unscaled time, pause, resume, stop, clip end, deactivation; clips
+// whose samples are made on need.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio.h"
@@ -9,11 +13,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 std::shared_ptr<const AudioClip> silence(const char* name, double seconds) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = name;
-    clip->sampleRate = 1000;
-    clip->samples.resize(static_cast<std::size_t>(seconds * clip->sampleRate));
-    return clip;
+    return std::make_shared<const AudioClip>(name, 1000, std::vector<std::int16_t>(static_cast<std::size_t>(seconds * 1000)));
 }
 
 struct AudioTest : ::testing::Test {
@@ -102,6 +102,23 @@ TEST_F(AudioTest, BackendSeesRestartsAndTheGlobalVolume) {
     audio.volume = 0;  // an advert is showing
     EXPECT_EQ(music.audibleVolume(), 0.0f);
     EXPECT_EQ(audio.sources(), std::vector<AudioSource*>{&music});
+}
+
+TEST(AudioClip, SamplesToComeAreMadeOnceOnFirstNeedWhicheverThreadAsks) {
+    std::atomic<int> made = 0;
+    const AudioClip clip("Later", 1000, 500, [&] {
+        ++made;
+        return std::vector<std::int16_t>(500, 7);
+    });
+    EXPECT_DOUBLE_EQ(clip.length(), 0.5);  // known before the samples are made
+    EXPECT_FALSE(clip.ready());
+    EXPECT_EQ(made, 0);
+    std::thread worker([&] { clip.samples(); });
+    const std::vector<std::int16_t>& samples = clip.samples();
+    worker.join();
+    EXPECT_TRUE(clip.ready());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(samples, std::vector<std::int16_t>(500, 7));
 }
 
 }  // namespace

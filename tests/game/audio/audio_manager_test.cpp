@@ -10,11 +10,7 @@ namespace {
 
 // Short silent tracks named A, B and C, so a test hears several track changes in seconds.
 std::shared_ptr<const vx::AudioClip> track(const char* name, double seconds) {
-    auto clip = std::make_shared<vx::AudioClip>();
-    clip->name = name;
-    clip->sampleRate = 1000;
-    clip->samples.resize(static_cast<std::size_t>(seconds * clip->sampleRate));
-    return clip;
+    return std::make_shared<const vx::AudioClip>(name, 1000, std::vector<std::int16_t>(static_cast<std::size_t>(seconds * 1000)));
 }
 
 class MusicTest : public Field {

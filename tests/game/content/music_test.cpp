@@ -13,7 +13,7 @@ namespace {
 
 int peak(const vx::AudioClip& clip) {
     int highest = 0;
-    for (std::int16_t s : clip.samples) highest = std::max(highest, std::abs(static_cast<int>(s)));
+    for (std::int16_t s : clip.samples()) highest = std::max(highest, std::abs(static_cast<int>(s)));
     return highest;
 }
 
