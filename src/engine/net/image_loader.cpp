@@ -18,6 +18,7 @@
 #include "engine/net/background.h"
 #include "engine/net/http.h"
 #include "engine/net/png.h"
+#include "engine/os/files.h"
 #include "engine/os/os.h"
 
 namespace vx {
@@ -43,57 +44,6 @@ bool isRegularFile(const fs::path& path) {
 bool standsThere(const fs::path& path) {
     std::error_code ec;
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
-// The bytes of a regular file of at most cap bytes; nothing for a link, a folder, a larger
-// file or an error.
-std::optional<std::string> readSmallFile(const fs::path& path, std::size_t cap) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= cap) {
-        std::string data(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < data.size()) {
-            ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got == data.size()) bytes = std::move(data);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes to a new file beside the target and renames it into place: rename replaces whatever
-// stands at the name (a planted link included) without following it.
-bool writeAtomically(const fs::path& target, std::string_view bytes, std::string& error) {
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = target;
-    temp += ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot create " + temp.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = writeAll(fd, bytes);
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temp.c_str(), target.c_str()) == 0) return true;
-    error = "cannot write " + target.string() + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
 }
 
 // Keeps the newest max pictures of the folder (regular *.png files; links and others are not
