@@ -6,6 +6,7 @@
 // threads (WebAssembly), the same timers run on the main thread instead: no thread is started.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -123,6 +124,21 @@ public:
     virtual AdState state(AdKind kind) const = 0;
 };
 
+// The events a network raises, by name, as a session's recording keeps them.
+enum class AdEventCode : std::uint8_t { Initialized, Loaded, FailedToLoad, Opening, Started, Rewarded, Closed };
+using AdStates = std::array<AdState, 3>;  // by AdKind
+
+// Sees what the game gets from the network: the states it reads, each frame as the events are
+// handed over, and each event handed to its handlers (a session's recording).
+class AdObserver {
+public:
+    virtual ~AdObserver() = default;
+    // The states changed since the game last saw them: from now on it reads these.
+    virtual void adStates(const AdStates& states) = 0;
+    // kind: none for the network's initialisation.
+    virtual void adEvent(std::optional<AdKind> kind, AdEventCode code) = 0;
+};
+
 struct SimulatedAdSettings {
     double interstitialLoadDelay = 1.0;
     double rewardedLoadDelay = 2.0;
@@ -132,6 +148,9 @@ struct SimulatedAdSettings {
     // Real time on the worker, or only the time that advance() hands it (deterministic runs, no thread).
     bool manualClock = false;
     AdReward reward{"Reward", 1};
+    // A recorded session played again: the adverts' states and events come from the recording
+    // (replayFrame), its timers never run, and nothing is ever on show for the player to see.
+    bool replayed = false;
 };
 
 class SimulatedAdNetwork final : public AdNetwork {
@@ -157,6 +176,15 @@ public:
     // Both return false (with a log line) when nothing suitable is on show.
     bool reward();
     bool close();
+    bool replayed() const { return settings_.replayed; }
+
+    // The game reads the states as they stood when the frame's events were handed over, changed
+    // since only by its own calls: a worker's change mid-frame waits for the next frame.
+    void observe(AdObserver* observer) { observer_ = observer; }
+    // Replayed networks only, before the frame: what the recording's frame brought, delivered in
+    // the frame's event phase as the recorded network delivered it.
+    void replayFrame(const std::optional<AdStates>& states,
+                     const std::vector<std::pair<std::optional<AdKind>, AdEventCode>>& events);
 
     // Manual clock only: advances the clock by seconds and raises what fell due. Called by the
     // backend each frame with the unscaled frame time.
@@ -187,7 +215,7 @@ private:
     struct Queued {
         std::optional<AdKind> kind;
         std::uint64_t generation;
-        std::function<void()> event;
+        AdEventCode code;
     };
 
     Slot& slot(AdKind kind) { return slots_[static_cast<int>(kind)]; }
@@ -197,7 +225,9 @@ private:
     void hideBanner(bool hidden);
     void reset(AdKind kind);
     void schedule(std::optional<AdKind> kind, double delay, std::function<void(Slot*)> action);
-    void raise(std::optional<AdKind> kind, std::function<void()> event);
+    void raise(std::optional<AdKind> kind, AdEventCode code);
+    void fire(std::optional<AdKind> kind, AdEventCode code);
+    void showView(AdKind kind) { view_[static_cast<int>(kind)] = slot(kind).state; }
     void workerLoop();
     void runDue();
     double now() const;
@@ -215,6 +245,9 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     double manualClock_ = 0;  // seconds the backend has handed over
     std::optional<AdKind> onShow_;
+    std::function<void()> onInitialized_;
+    AdStates view_{};  // what the game reads (main thread)
+    AdObserver* observer_ = nullptr;
     bool stopping_ = false;
     SystemHandle system_;
     std::thread worker_;  // last: starts once everything it uses exists

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/ads/ads.h"
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace vx {
@@ -92,7 +93,7 @@ SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings setting
     slot(AdKind::Interstitial).loadDelay = settings_.interstitialLoadDelay;
     slot(AdKind::Rewarded).loadDelay = settings_.rewardedLoadDelay;
     slot(AdKind::Banner).loadDelay = settings_.bannerLoadDelay;
-    if (kWorkerThread && !settings_.manualClock) worker_ = std::thread([this] { workerLoop(); });
+    if (kWorkerThread && !settings_.manualClock && !settings_.replayed) worker_ = std::thread([this] { workerLoop(); });
     system_ = world.addSystem(SystemOrder::AdEvents, *this, &SimulatedAdNetwork::dispatchEvents);
 }
 
@@ -107,7 +108,8 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
 
 void SimulatedAdNetwork::initialize(std::function<void()> onInitialized) {
     std::lock_guard lock(mutex_);
-    schedule(std::nullopt, 0, [this, done = std::move(onInitialized)](Slot*) { raise(std::nullopt, done); });
+    onInitialized_ = std::move(onInitialized);
+    schedule(std::nullopt, 0, [this](Slot*) { raise(std::nullopt, AdEventCode::Initialized); });
 }
 
 // Nothing is drawn here, so the position does not matter; the height is what the game reads.
@@ -129,7 +131,7 @@ RewardedVideoAd& SimulatedAdNetwork::rewardedVideo() { return *rewarded_; }
 
 AdState SimulatedAdNetwork::state(AdKind kind) const {
     std::lock_guard lock(mutex_);
-    return slot(kind).state;
+    return view_[static_cast<int>(kind)];
 }
 
 void SimulatedAdNetwork::setFill(AdKind kind, bool fill) {
@@ -147,21 +149,22 @@ void SimulatedAdNetwork::setVideoLength(std::optional<double> seconds) {
     settings_.videoLength = seconds;
 }
 
+// A replayed network takes the player's actions as done: the recording brings what they led to.
 bool SimulatedAdNetwork::reward() {
     std::lock_guard lock(mutex_);
+    if (settings_.replayed) return true;
     Slot& video = slot(AdKind::Rewarded);
     if (video.state != AdState::Showing || video.closing) {
         spdlog::warn("Ads: no rewarded video on show to reward");
         return false;
     }
-    schedule(AdKind::Rewarded, 0, [this](Slot*) {
-        raise(AdKind::Rewarded, [ad = rewarded_.get(), reward = settings_.reward] { ad->rewarded.raise(reward); });
-    });
+    schedule(AdKind::Rewarded, 0, [this](Slot*) { raise(AdKind::Rewarded, AdEventCode::Rewarded); });
     return true;
 }
 
 bool SimulatedAdNetwork::close() {
     std::lock_guard lock(mutex_);
+    if (settings_.replayed) return true;
     std::optional<AdKind> target;
     for (std::optional<AdKind> kind : {onShow_, std::optional(AdKind::Rewarded), std::optional(AdKind::Interstitial)})
         if (!target && kind && slot(*kind).state == AdState::Showing && !slot(*kind).closing) target = kind;
@@ -175,34 +178,45 @@ bool SimulatedAdNetwork::close() {
         showing->state = AdState::None;
         showing->closing = false;
         ++showing->session;  // a pending end of the video no longer applies
-        if (kind == AdKind::Rewarded)
-            raise(kind, [ad = rewarded_.get()] { ad->closed.raise(); });
-        else
-            raise(kind, [ad = interstitial_.get()] { ad->closed.raise(); });
+        raise(kind, AdEventCode::Closed);
     });
     return true;
 }
 
 void SimulatedAdNetwork::advance(double seconds) {
     std::lock_guard lock(mutex_);
-    if (!settings_.manualClock) return;
+    if (!settings_.manualClock || settings_.replayed) return;
     manualClock_ += seconds;
     runDue();
 }
 
+void SimulatedAdNetwork::replayFrame(const std::optional<AdStates>& states,
+                                     const std::vector<std::pair<std::optional<AdKind>, AdEventCode>>& events) {
+    std::lock_guard lock(mutex_);
+    if (!VX_ASSERT(settings_.replayed, "replayFrame on a network that is not replayed")) return;
+    if (states)
+        for (int i = 0; i < 3; ++i) slots_[i].state = (*states)[i];
+    for (auto [kind, code] : events) raise(kind, code);
+}
+
 void SimulatedAdNetwork::dispatchEvents() {
     std::vector<Queued> batch;
+    AdStates seen;
     {
         std::lock_guard lock(mutex_);
-        if (!kWorkerThread && !settings_.manualClock) runDue();
+        if (!kWorkerThread && !settings_.manualClock && !settings_.replayed) runDue();
         batch.swap(queue_);
+        seen = view_;
+        for (int i = 0; i < 3; ++i) view_[i] = slots_[i].state;
     }
+    if (observer_ && seen != view_) observer_->adStates(view_);
     for (Queued& queued : batch) {
         if (queued.kind) {
             std::lock_guard lock(mutex_);
             if (slot(*queued.kind).generation != queued.generation) continue;  // its advert was replaced
         }
-        queued.event();
+        if (observer_) observer_->adEvent(queued.kind, queued.code);
+        fire(queued.kind, queued.code);
     }
 }
 
@@ -219,11 +233,7 @@ void SimulatedAdNetwork::load(AdKind kind, std::string_view unitId) {
     schedule(kind, ad.loadDelay, [this, kind](Slot* loading) {
         if (!loading->fill) {
             loading->state = AdState::None;
-            AdError error{"No fill"};
-            if (kind == AdKind::Interstitial)
-                raise(kind, [ad = interstitial_.get(), error] { ad->failedToLoad.raise(error); });
-            else if (kind == AdKind::Rewarded)
-                raise(kind, [ad = rewarded_.get(), error] { ad->failedToLoad.raise(error); });
+            if (kind != AdKind::Banner) raise(kind, AdEventCode::FailedToLoad);
             return;
         }
         if (kind == AdKind::Banner) {
@@ -231,11 +241,9 @@ void SimulatedAdNetwork::load(AdKind kind, std::string_view unitId) {
             return;
         }
         loading->state = AdState::Loaded;
-        if (kind == AdKind::Interstitial)
-            raise(kind, [ad = interstitial_.get()] { ad->loaded.raise(); });
-        else
-            raise(kind, [ad = rewarded_.get()] { ad->loaded.raise(); });
+        raise(kind, AdEventCode::Loaded);
     });
+    showView(kind);
 }
 
 void SimulatedAdNetwork::show(AdKind kind) {
@@ -249,18 +257,17 @@ void SimulatedAdNetwork::show(AdKind kind) {
     ad.state = AdState::Showing;
     ++ad.session;
     onShow_ = kind;
+    showView(kind);
     if (kind == AdKind::Interstitial) {
-        schedule(kind, 0, [this](Slot*) { raise(AdKind::Interstitial, [ad = interstitial_.get()] { ad->opening.raise(); }); });
+        schedule(kind, 0, [this](Slot*) { raise(AdKind::Interstitial, AdEventCode::Opening); });
         return;
     }
     schedule(kind, 0, [this](Slot*) {
-        raise(AdKind::Rewarded, [ad = rewarded_.get()] { ad->opening.raise(); });
-        raise(AdKind::Rewarded, [ad = rewarded_.get()] { ad->started.raise(); });
+        raise(AdKind::Rewarded, AdEventCode::Opening);
+        raise(AdKind::Rewarded, AdEventCode::Started);
     });
     if (settings_.videoLength)
-        schedule(kind, *settings_.videoLength, [this](Slot*) {
-            raise(AdKind::Rewarded, [ad = rewarded_.get(), reward = settings_.reward] { ad->rewarded.raise(reward); });
-        });
+        schedule(kind, *settings_.videoLength, [this](Slot*) { raise(AdKind::Rewarded, AdEventCode::Rewarded); });
 }
 
 void SimulatedAdNetwork::hideBanner(bool hidden) {
@@ -269,6 +276,7 @@ void SimulatedAdNetwork::hideBanner(bool hidden) {
     banner.visible = !hidden;
     if (banner.state == AdState::Shown || banner.state == AdState::Hidden)
         banner.state = hidden ? AdState::Hidden : AdState::Shown;
+    showView(AdKind::Banner);
 }
 
 void SimulatedAdNetwork::reset(AdKind kind) {
@@ -280,6 +288,7 @@ void SimulatedAdNetwork::reset(AdKind kind) {
     ad = Slot{};
     ad.loadDelay = delay, ad.fill = fill;
     ad.session = session + 1, ad.generation = generation + 1;
+    showView(kind);
 }
 
 void SimulatedAdNetwork::schedule(std::optional<AdKind> kind, double delay, std::function<void(Slot*)> action) {
@@ -287,8 +296,37 @@ void SimulatedAdNetwork::schedule(std::optional<AdKind> kind, double delay, std:
     wake_.notify_all();
 }
 
-void SimulatedAdNetwork::raise(std::optional<AdKind> kind, std::function<void()> event) {
-    queue_.push_back({kind, kind ? slot(*kind).generation : 0, std::move(event)});
+void SimulatedAdNetwork::raise(std::optional<AdKind> kind, AdEventCode code) {
+    queue_.push_back({kind, kind ? slot(*kind).generation : 0, code});
+}
+
+// On the main thread, without the lock: handlers may call the network.
+void SimulatedAdNetwork::fire(std::optional<AdKind> kind, AdEventCode code) {
+    if (!kind) {
+        if (code == AdEventCode::Initialized && onInitialized_) onInitialized_();
+        return;
+    }
+    if (*kind == AdKind::Interstitial) {
+        InterstitialAd& ad = *interstitial_;
+        switch (code) {
+        case AdEventCode::Loaded: ad.loaded.raise(); break;
+        case AdEventCode::FailedToLoad: ad.failedToLoad.raise(AdError{"No fill"}); break;
+        case AdEventCode::Opening: ad.opening.raise(); break;
+        case AdEventCode::Closed: ad.closed.raise(); break;
+        default: break;
+        }
+    } else if (*kind == AdKind::Rewarded) {
+        RewardedVideoAd& ad = *rewarded_;
+        switch (code) {
+        case AdEventCode::Loaded: ad.loaded.raise(); break;
+        case AdEventCode::FailedToLoad: ad.failedToLoad.raise(AdError{"No fill"}); break;
+        case AdEventCode::Opening: ad.opening.raise(); break;
+        case AdEventCode::Started: ad.started.raise(); break;
+        case AdEventCode::Rewarded: ad.rewarded.raise(settings_.reward); break;
+        case AdEventCode::Closed: ad.closed.raise(); break;
+        default: break;
+        }
+    }
 }
 
 double SimulatedAdNetwork::now() const {

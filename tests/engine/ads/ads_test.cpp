@@ -185,8 +185,8 @@ TEST_F(FrameClockAds, ShowsAndRewardsWithoutAnAdvertAreRefused) {
 
 TEST_F(FrameClockAds, AReplacedInterstitialDropsItsPendingEvents) {
     interstitial.load({});
-    network.advance(1.0);  // loaded on the worker, not yet handed over
-    EXPECT_EQ(network.state(AdKind::Interstitial), AdState::Loaded);
+    network.advance(1.0);  // loaded on the network's clock, not yet handed over
+    EXPECT_EQ(network.state(AdKind::Interstitial), AdState::Loading) << "the game sees it in the next frame";
     InterstitialAd& again = network.createInterstitial("velorix-test-android-interstitial");
     journal.watch(again);
     frames(120);
@@ -225,16 +225,21 @@ TEST(RealTimeAds, EventsReachHandlersOnTheMainThreadOnlyWhenAFrameDrainsThem) {
     network.rewardedVideo().load({}, "velorix-test-android-rewarded");
     interstitial.load({});
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (network.state(AdKind::Interstitial) != AdState::Loaded && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(network.state(AdKind::Interstitial), AdState::Loaded) << "the worker completed the load by itself";
+    // The worker loads both in the meantime; the game sees neither the events nor the states
+    // until a frame hands them over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(journal.events.empty());
     EXPECT_FALSE(initialised);
+    EXPECT_EQ(network.state(AdKind::Interstitial), AdState::Loading);
 
-    world.step(kFrame);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (journal.events.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        world.step(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(initialised);
     EXPECT_EQ(journal.events, (std::vector<std::string>{"rewarded.loaded", "interstitial.loaded"}));
+    EXPECT_EQ(network.state(AdKind::Interstitial), AdState::Loaded);
     for (std::thread::id id : journal.threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
