@@ -47,6 +47,9 @@ void addPlayerOptions(CLI::App& app, Options& options, Arguments& args) {
                    "launch, logged)")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--autoplay", args.autoplay, "The game plays itself");
+    app.add_option("--record", options.record,
+                   "Keep the session's recording in this file too, at each run's end and at the end (velorix-sim "
+                   "--replay FILE plays it again)");
     app.add_option("--fps", options.fps, "Frames a second instead of the display's pace; 0: as fast as it can")
         ->check(CLI::Range(0, 1000));
 }

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/console/console.h"
 #include "app/console/playfield_console.h"
+#include "app/wiring/replay_wiring.h"
 #ifdef VX_REAL_NETWORK
 #include "engine/net/native/curl_http_client.h"
 #endif
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
                    "each frame then waits for its answers to arrive");
 #endif
     cli.add_option("SCRIPT", script, "command script (default: standard input)");
+    std::filesystem::path record, replay;
+    cli.add_option("--record", record, "keep the session's recording in this file (at each run's end and at the end)");
+    cli.add_option("--replay", replay,
+                   "play this recording headless as fast as it can: status 0 when it ends as recorded, 1 (naming the "
+                   "frame) when it drifts")
+        ->excludes("--record", "SCRIPT", "--prefs", "--seed", "--dt");
     bool autoplay = false;
     double seconds = 60;
     cli.add_flag("--autoplay", autoplay, "play by itself from the home screen, restarting after each game over");
@@ -51,6 +58,18 @@ int main(int argc, char** argv) {
     if (!(seconds >= 0 && seconds <= 360000)) {
         return vx::app::usageError("--seconds: must be a number of seconds from 0 to 360000");
     }
+    if (!replay.empty()) {
+        try {
+            vx::app::ReplayVerdict verdict = vx::app::verifyReplay(vx::readRecording(replay));
+            (verdict.asRecorded ? std::cout : std::cerr) << "replay " << replay.string() << ": " << verdict.report << "\n";
+            return verdict.asRecorded ? 0 : 1;
+        } catch (const vx::ReplayError& e) {
+            std::cerr << "velorix-sim: not a replay this build can play: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    options.recorder.lastFile = record;
+    if (!options.dataDir.empty()) options.recorder.folder = options.dataDir / "replays";
     std::optional<vx::DataFolderLock> lock;
     if (!prefsFile.empty()) {
         options.prefsFile = prefsFile;
@@ -85,6 +104,7 @@ int main(int argc, char** argv) {
     if (autoplay) {
         vx::app::ConsoleRun session(options, gameSettings);
         std::cout << vx::app::runAutoplay(session, seconds).line() << "\n";
+        session.world().sendApplicationQuit();
         return 0;
     }
 
@@ -97,5 +117,7 @@ int main(int argc, char** argv) {
         }
     }
     vx::app::ConsoleRun session(options, gameSettings);
-    return session.run(script.empty() ? std::cin : file, std::cout, std::cerr);
+    int status = session.run(script.empty() ? std::cin : file, std::cout, std::cerr);
+    if (!record.empty() && session.stopped().empty()) session.world().sendApplicationQuit();  // which writes it
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/frame_rate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx {
 
@@ -13,6 +14,13 @@ double framePeriod(const FramePacing& pacing) {
     int rate = (pacing.displayHz > 0 ? pacing.displayHz : kUnknownDisplayHz) + 1;
     if (pacing.targetFps > 0) rate = std::min(rate, pacing.targetFps);
     return 1.0 / rate;
+}
+
+double TickedSteps::next(double elapsed) {
+    owed_ += elapsed;
+    double step = std::floor(owed_ / tick_ + 0.5) * tick_;
+    owed_ -= step;
+    return step;
 }
 
 }  // namespace vx

@@ -28,4 +28,18 @@ constexpr int kIdleFps = 4;
 // Seconds from the start of one frame to the start of the next; 0: as soon as possible.
 double framePeriod(const FramePacing& pacing);
 
+// Real-time frames stepped by whole ticks (the display's period, say), the rest carried to the
+// next frame: the game keeps to real time, and its steps mostly repeat, which a session's
+// recording keeps in a few bytes.
+class TickedSteps {
+public:
+    explicit TickedSteps(double tick) : tick_(tick) {}
+    // The step for a frame that came this many seconds after the last.
+    double next(double elapsed);
+
+private:
+    double tick_;
+    double owed_ = 0;
+};
+
 }  // namespace vx

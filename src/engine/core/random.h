@@ -16,6 +16,8 @@ public:
     // A real number in [min, max], both bounds included.
     float range(float min, float maxInclusive);
     std::uint64_t next();
+    // The whole of the generator: reseed(state()) goes on with the same draws.
+    std::uint64_t state() const { return state_; }
 
 private:
     std::uint64_t state_ = 0;

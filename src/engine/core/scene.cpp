@@ -350,6 +350,7 @@ void World::destroy(GameObject& object, double delay) {
 
 void World::step(double unscaledDeltaTime) {
     makeCurrent();
+    if (inputObserver_) inputObserver_->frameStarts(unscaledDeltaTime);
     inFrame_ = true;
     ++frame_;
     systems_->run(Phase::Input);
@@ -565,6 +566,7 @@ void World::destroyNow(GameObject& root) {
 
 void World::sendApplicationPause(bool paused) {
     makeCurrent();
+    if (inputObserver_) inputObserver_->applicationEvent(InputObserver::AppEvent::Pause, paused);
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationPause(paused);
@@ -572,6 +574,7 @@ void World::sendApplicationPause(bool paused) {
 
 void World::sendApplicationFocus(bool focused) {
     makeCurrent();
+    if (inputObserver_) inputObserver_->applicationEvent(InputObserver::AppEvent::Focus, focused);
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationFocus(focused);
@@ -579,6 +582,7 @@ void World::sendApplicationFocus(bool focused) {
 
 void World::sendApplicationQuit() {
     makeCurrent();
+    if (inputObserver_) inputObserver_->applicationEvent(InputObserver::AppEvent::Quit, true);
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationQuit();

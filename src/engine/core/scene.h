@@ -2,7 +2,8 @@
 // hooks, templates, scheduled operations, waiting routines, destruction, time and the frame loop.
 //
 // Frame order (World::step), each step over objects in creation order and, on one object,
-// components in the order they were added:
+// components in the order they were added (before them all, an InputObserver sees the frame's
+// step and input):
 //   1 Input      systems of Phase::Input (deliveries, layout, pointer hit-testing, button clicks)
 //   2 Time       deltaTime = unscaledDeltaTime x timeScale; time and unscaledTime advance
 //   3 Physics    systems for Phase::Physics: fixed steps of scaled time, then trigger contacts
@@ -284,6 +285,19 @@ private:
     std::uint64_t id_ = 0;
 };
 
+// Sees what reaches the game from outside, as the game will see it: a recording of the session
+// (engine/replay) keeps it so that the session can be played again.
+class InputObserver {
+public:
+    enum class AppEvent { Pause, Focus, Quit };
+    virtual ~InputObserver() = default;
+    // At the start of each step, before its input phase: the step's unscaled frame time, with the
+    // frame's input already in world.input().
+    virtual void frameStarts(double unscaledDeltaTime) = 0;
+    // Before the event reaches the components (Quit: value is true).
+    virtual void applicationEvent(AppEvent event, bool value) = 0;
+};
+
 // A facility that lives with the world (physics, UI, audio, preferences...). Services are
 // destroyed after every scene object, so hooks that run at teardown may still use them.
 class Service {
@@ -330,6 +344,8 @@ public:
     void sendApplicationPause(bool paused);
     void sendApplicationFocus(bool focused);
     void sendApplicationQuit();
+    // One observer at most; nullptr stops observing.
+    void observeInput(InputObserver* observer) { inputObserver_ = observer; }
 
     // Adds a system that calls owner.*run once a frame at its place in the frame; it runs while the
     // returned handle lives, so the owner keeps the handle.
@@ -417,6 +433,7 @@ private:
     bool sweepDue_ = false;  // something was destroyed since the lists were last swept
     Random random_;
     Input input_;
+    InputObserver* inputObserver_ = nullptr;
 };
 
 // ---- templates ----

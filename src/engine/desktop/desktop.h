@@ -60,6 +60,7 @@ struct Options {
     long referenceFrames = 0;           // with frames: then this many reference frames, compared
     std::string until;                  // with frames: end a quarter second after this object shows
     std::filesystem::path screenshot;   // the last frame, written when set; with frames, the only one drawn
+    std::filesystem::path record;       // the session's recording goes here too, --no-save or not
 };
 
 // Runs the game until the player quits or the frames are done; returns the process exit code:

@@ -13,6 +13,7 @@
 #include "engine/net/background.h"
 #include "engine/net/native/curl_http_client.h"
 #include "engine/prefs/prefs.h"
+#include "engine/replay/replay.h"
 
 namespace vx::desktop {
 namespace {
@@ -83,6 +84,12 @@ DesktopRun::DesktopRun(const Options& options, std::filesystem::path dataDir, st
     if (options.icon) window_.setIcon(*options.icon);
     updateScreen();
     displayHz_ = window_.displayHz();
+    tick_ = driver == Driver::FixedSteps ? 1.0 / 60 : 1.0 / std::max(1, options.fps.value_or(0) > 0 ? *options.fps : displayHz_ > 0 ? displayHz_ : 60);
+    RecorderSettings recorder;
+    if (!options.noSave) recorder.folder = dataDir_ / "replays";
+    recorder.lastFile = options.record;
+    recorder.tick = tick_;
+    world_.provide(std::make_unique<Recorder>(world_, seed, recorder));
     options.loadGame(world_);
 }
 

@@ -71,6 +71,8 @@ public:
     // When the player last touched a control; the display's refresh rate, 0 when not known.
     Clock::time_point lastInput() const { return lastInput_; }
     int displayHz() const { return displayHz_; }
+    // The step real-time frames take whole multiples of: the display's period, or the player's frame rate's.
+    double tick() const { return tick_; }
 
 private:
     glm::ivec2 windowSize() const;
@@ -91,6 +93,7 @@ private:
     DesktopOs* os_ = nullptr;
     Clock::time_point lastInput_ = Clock::now();
     int displayHz_ = 0;
+    double tick_ = 1.0 / 60;
     bool running_ = true;
     bool shownOnce_ = false;
 };

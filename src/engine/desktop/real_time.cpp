@@ -22,12 +22,13 @@ public:
 
     void run() {
         FrameCounter minute;
+        TickedSteps steps(session_.tick());
         auto last = Clock::now();
         while (session_.running()) {
             auto frameStart = Clock::now();
             session_.handleEvents();
             double longest = idle_ ? 2.0 / kIdleFps : longestStep;  // idle frames are long on purpose
-            double dt = std::min(longest, seconds(frameStart - last));
+            double dt = steps.next(std::min(longest, seconds(frameStart - last)));
             last = frameStart;
             // The frames of a hidden window are played, not drawn.
             bool drawn = !session_.window().unseen();

@@ -17,19 +17,28 @@ std::unique_ptr<Prefs> openPrefs(const HeadlessOptions& options) {
     return store;
 }
 
-SimulatedAdSettings frameClockAds() {
+SimulatedAdSettings frameClockAds(bool replayed) {
     SimulatedAdSettings settings;
     settings.manualClock = true;
     settings.videoLength.reset();  // the console rewards and closes videos itself
+    settings.replayed = replayed;
     return settings;
 }
 
+RecorderSettings recorderSettings(const HeadlessOptions& options) {
+    RecorderSettings settings = options.recorder;
+    settings.tick = options.frameTime;
+    return settings;
+}
+
+std::uint64_t seedOf(const HeadlessOptions& options) { return options.replaying ? options.replaying->seed : options.seed; }
+
 }  // namespace
 
-Headless::Headless(HeadlessOptions options) : options_(std::move(options)), world_(options_.seed) {
+Headless::Headless(HeadlessOptions options) : options_(std::move(options)), world_(seedOf(options_)) {
     log::init();
     prefs_ = &world_.provide<Prefs>(openPrefs(options_));
-    auto ads = std::make_unique<SimulatedAdNetwork>(world_, frameClockAds());
+    auto ads = std::make_unique<SimulatedAdNetwork>(world_, frameClockAds(options_.replaying != nullptr));
     ads_ = ads.get();
     world_.provide<AdNetwork>(std::move(ads));
     auto os = std::make_unique<HeadlessOs>();
@@ -50,6 +59,10 @@ Headless::Headless(HeadlessOptions options) : options_(std::move(options)), worl
     auto clock = std::make_unique<SimulatedLocalClock>(world_);
     clock_ = clock.get();
     world_.provide<LocalClock>(std::move(clock));
+    if (options_.replaying)
+        setUpReplayWorld(world_, *options_.replaying);
+    else
+        world_.provide(std::make_unique<Recorder>(world_, options_.seed, recorderSettings(options_)));
 }
 
 void Headless::step() {

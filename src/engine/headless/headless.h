@@ -17,6 +17,7 @@
 #include "engine/net/scripted_http.h"
 #include "engine/os/os.h"
 #include "engine/prefs/prefs.h"
+#include "engine/replay/replay.h"
 
 namespace vx {
 
@@ -33,12 +34,17 @@ struct HeadlessOptions {
     // them has finished, so a real client's answers take no game time and a script's waits mean
     // the same on any machine. The transfers' own time limits bound each wait.
     bool awaitTransfers = false;
+    // Where the session's recording keeps the last and the best run (none by default).
+    RecorderSettings recorder{};
+    // A recorded session to play again in place of a new one: its seed, saved state (in memory),
+    // screen and clock at launch, its adverts replayed; nothing is recorded.
+    std::shared_ptr<const Recording> replaying{};
 };
 
 // Owns the world. Services it provides: Prefs, AdNetwork (simulated, on the frame clock), Os,
 // Screen, HttpClient (scripted unless options.httpClient makes another), Reachability (offline
 // until set), BackgroundJobs (inline), LocalClock (simulated: 2026-06-01 12:00:00 at launch, then
-// unscaled frame time).
+// unscaled frame time), Recorder (unless replaying).
 class Headless {
 public:
     explicit Headless(HeadlessOptions options = {});

@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/ads/ads.h"
+#include "engine/core/frame_rate.h"
 #include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -19,6 +20,7 @@
 #include "engine/device/stage.h"
 #include "engine/net/background.h"
 #include "engine/net/web/browser_network.h"
+#include "engine/replay/replay.h"
 
 // ---- the page's side: what html5.h does not cover ----
 
@@ -221,6 +223,8 @@ namespace vx::web {
 namespace {
 
 constexpr double longestStep = 0.1;  // a stall (a background tab) is not played as one huge step
+// Pages do not know the display's rate: frames step by whole 1/240 s, four of them a frame at 60 Hz.
+constexpr double stepTick = 1.0 / 240;
 constexpr double persistDelay = 0.25;
 constexpr double videoLength = 5.0;
 constexpr const char* storedFolder = "/persist";
@@ -231,6 +235,13 @@ std::unique_ptr<PageRun> session;
 Options pending;  // until the stored data is in
 
 double seconds() { return emscripten_get_now() / 1000.0; }
+
+RecorderSettings recorderSettings() {
+    RecorderSettings settings;
+    settings.folder = std::filesystem::path(storedFolder) / "replays";
+    settings.tick = stepTick;
+    return settings;
+}
 
 // The canvas's WebGL2 context; the renderer keeps the picture, depth buffer and all, on a canvas of its own.
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE makeContext(const std::string& canvas) {
@@ -271,7 +282,7 @@ std::uint64_t runSeed(const Options& options) {
 class PageRun {
 public:
     explicit PageRun(Options options)
-        : options_(std::move(options)), context_(makeContext(options_.canvas)), world_(runSeed(options_)),
+        : options_(std::move(options)), context_(makeContext(options_.canvas)), seed_(runSeed(options_)), world_(seed_),
           fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {}
 
     // Sets the game up a step at each call, each step a task of its own, so that the page
@@ -302,6 +313,7 @@ public:
                 world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
                 updateScreen();
                 listen();
+                world_.provide(std::make_unique<Recorder>(world_, seed_, recorderSettings()));
                 options_.loadGame(world_);
                 last_ = seconds();
                 started_ = true;
@@ -311,7 +323,7 @@ public:
     void frame() {
         double now = seconds();
         double interval = now - last_;
-        double dt = std::clamp(interval, 0.0, longestStep);
+        double dt = steps_.next(std::clamp(interval, 0.0, longestStep));
         last_ = now;
         bool playing = !hidden_ && options_.runPlaying && options_.runPlaying(world_);
         if (renderScale_.frame(interval, playing))
@@ -438,6 +450,7 @@ private:
     Options options_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
     StoredFolder stored_;  // before the world, whose services hold it
+    std::uint64_t seed_;
     World world_;
     device::Fonts fonts_;
     std::optional<device::Stage> stage_;  // made once the world has its ad network
@@ -449,6 +462,7 @@ private:
     double last_ = 0;
     int startStep_ = 0;
     bool started_ = false;
+    TickedSteps steps_{stepTick};
     bool drawn_ = false;
     bool hidden_ = false;
     bool mouseDown_ = false;

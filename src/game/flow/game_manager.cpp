@@ -1,6 +1,5 @@
 #include "game/flow/game_manager.h"
 
-
 #include <spdlog/spdlog.h>
 
 #include "game/ads/ads_manager.h"
@@ -15,9 +14,11 @@
 #include "game/flow/score_gemes_increment_manager.h"
 #include "game/flow/tostscript.h"
 #include "engine/core/assert.h"
+#include "engine/core/compat.h"
 #include "engine/audio/audio.h"
 #include "engine/os/os.h"
 #include "engine/render/render.h"
+#include "engine/replay/replay.h"
 #include "engine/ui/ui.h"
 #include "game/playfield/game_play_screen_manager.h"
 #include "game/playfield/player_manager.h"
@@ -44,6 +45,8 @@ void spawnWave() {
 Score_Gemes_Increment_Manager* counters() {
     return Score_Gemes_Increment_Manager::Inst.need();
 }
+
+vx::Recorder* recorderOf(vx::World& world) { return world.find<vx::Recorder>(); }
 
 }  // namespace
 
@@ -82,6 +85,18 @@ const vx::Operations& GameManager::operations() const {
 
 void GameManager::awake() {
     inst = this;
+    auto& recorded = world().service<vx::ReplayOutcomeSource>();
+    recorded.read = [self = vx::Handle<GameManager>(this)] {
+        auto* gems = Score_Gemes_Increment_Manager::Inst.get();
+        auto* game = self.get();
+        return vx::ReplayOutcome{gems ? gems->score : 0, gems ? gems->Gemes() : 0, game ? game->deaths_ : 0};
+    };
+    recorded.fingerprint = [self = vx::Handle<GameManager>(this)] {
+        auto* game = self.get();
+        auto* ball = game ? game->player.get() : nullptr;
+        glm::vec3 at = ball ? ball->transform().position() : glm::vec3(0);
+        return std::uint64_t(vx::bitCast<std::uint32_t>(at.x)) << 32 | vx::bitCast<std::uint32_t>(at.y);
+    };
     if (auto* os = world().find<vx::Os>()) os->setFeedbackListener(showToast);  // a share copied to the clipboard, say
     if (gameShareMsg.empty())
         gameShareMsg =
@@ -211,9 +226,22 @@ void GameManager::StartButton() {
     if (auto* audio = AudioManager::inst.need()) audio->PlayBackgroundMusic();
     setSpawnerEnabled(true);
     if (auto* gems = counters()) gems->score = 0;
+    recordRun(true);
     spawnWave();
     Instantiate_Gamescreen();
     setFog(true);
+}
+
+void GameManager::recordRun(bool starts) {
+    auto* recorder = recorderOf(world());
+    if (!recorder || runRecorded_ == starts) return;
+    runRecorded_ = starts;
+    if (starts) {
+        recorder->runStarted();
+    } else {
+        auto* gems = counters();
+        recorder->runEnded(gems ? gems->score : 0);
+    }
 }
 
 void GameManager::Game_Restart_And_Home_Button_Event() {
@@ -233,6 +261,7 @@ void GameManager::Game_Restart_And_Home_Button_Event() {
 }
 
 void GameManager::Home_Button() {
+    recordRun(false);  // a run left from its pause
     if (auto* ball = playerManager()) {
         if (auto* trail = ball->trailRen.get()) trail->setEnabled(false);
         if (auto* particles = ball->particleRen.get()) particles->setEnabled(false);
@@ -274,6 +303,7 @@ void GameManager::Continuepanelactivation() {
     // One death per run: a second contact reported in the same step must not turn the offer
     // just made into a game over.
     if (continuepanel || endPanel) return;
+    ++deaths_;
     auto* gems = counters();
     if (!gems) return;
     auto* ads = AdsManager::inst.get();
@@ -336,6 +366,7 @@ void GameManager::Continue_Play_Start() {
 }
 
 void GameManager::EndPanelActivation() {
+    recordRun(false);
     destroyIfLive(continuepanel);
     setBackgroundParticle(false);
     Instantiate_Gameoverscreen();
@@ -369,6 +400,7 @@ void GameManager::RestartButton() {
 void GameManager::Game_Restart() {
     restartAwaitsAdvert_ = false;
     Game_Restart_And_Home_Button_Event();
+    recordRun(true);
     destroyIfLive(endPanel);
     spawnWave();
     setBackgroundParticle(true);

@@ -66,6 +66,8 @@ public:
 private:
     int first_continue_score = 0;
     bool restartAwaitsAdvert_ = false;  // the restart button showed its advert; its close restarts
+    int deaths_ = 0;                    // this session's, for its recording's outcome
+    bool runRecorded_ = false;          // the recording marks a run as going
 
 public:
     int game_over_score_limit = 15;
@@ -130,6 +132,8 @@ private:
     void Continuepanelshow();
     void Game_Restart_And_Home_Button_Event();
     void handleBackKey();
+    // Marks the run's start or end in the session's recording.
+    void recordRun(bool starts);
     // Creates a copy of the template under the screen parent; logs and gives nullptr without one.
     vx::GameObject* createScreen(const vx::Template* recipe, std::string_view what);
     // Creates the screen into its handle unless the handle's screen is live.
