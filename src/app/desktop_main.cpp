@@ -17,6 +17,7 @@
 #include "game/content/art.h"
 #include "game/content/game.h"
 #include "app/wiring/autoplay_wiring.h"
+#include "app/wiring/replay_wiring.h"
 #include "game/content/settings.h"
 
 using namespace vx::game;
@@ -31,6 +32,7 @@ struct Arguments {
     std::string size, promoUrl;
     bool offline = false;
     bool autoplay = false;
+    std::string replay;
     std::vector<std::string> clicks, keys, swipes, pads;
 };
 
@@ -50,6 +52,10 @@ void addPlayerOptions(CLI::App& app, Options& options, Arguments& args) {
     app.add_option("--record", options.record,
                    "Keep the session's recording in this file too, at each run's end and at the end (velorix-sim "
                    "--replay FILE plays it again)");
+    app.add_option("--replay", args.replay,
+                   "Play a recorded session again (a replay file, replays/last.vxr in the data folder say): Space "
+                   "pauses, Right plays at double speed, Left at normal speed; nothing of it is saved")
+        ->excludes("--autoplay", "--seed", "--record");
     app.add_option("--fps", options.fps, "Frames a second instead of the display's pace; 0: as fast as it can")
         ->check(CLI::Range(0, 1000));
 }
@@ -137,6 +143,19 @@ std::optional<std::string> apply(const Arguments& args, Options& options) {
     }
     if (args.offline) options.reachability = vx::SystemReachability::Mode::Offline;
     options.icon = vx::game::art::appIcon(128);  // the installed icons' picture, sharp at twice the scale
+    if (!args.replay.empty()) {
+        try {
+            options.replay = std::make_shared<vx::Recording>(vx::readRecording(args.replay));
+        } catch (const vx::ReplayError& e) {
+            return std::string("--replay: not a replay this Velorix can play: ") + e.what();
+        }
+        options.noSave = true;
+        options.size = glm::ivec2(options.replay->screen.width, options.replay->screen.height);
+        options.loadGame = [recording = options.replay, gameSettings](vx::World& world) {
+            vx::app::loadReplayedGame(world, *recording, gameSettings);
+        };
+        return std::nullopt;
+    }
     options.loadGame = [autoplay = args.autoplay, gameSettings](vx::World& world) {
         vx::game::content::loadGame(world, gameSettings);
         if (autoplay) vx::app::addAutoplay(world);

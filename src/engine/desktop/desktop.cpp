@@ -131,6 +131,12 @@ int run(const Options& options) {
         spdlog::warn("The data folder {} cannot be written: the game plays, but progress will not be kept this time. "
                      "The log goes to standard error only.",
                      dataDir.string());
+    if (options.replay) {
+        spdlog::info("replaying a session of Velorix {}, seed {}: nothing of it is saved", options.replay->build,
+                     options.replay->seed);
+        DesktopRun session(options, dataDir, options.replay->seed, Driver::Replay);
+        return playReplay(session, options);
+    }
     Driver driver = options.frames > 0 ? Driver::FixedSteps : Driver::RealTime;
     DesktopRun session(options, dataDir, runSeed(options), driver);
     return driver == Driver::FixedSteps ? playFixedSteps(session, options) : playRealTime(session, options.fps);

@@ -26,6 +26,7 @@
 #include "engine/net/native/system_reachability.h"
 #include "engine/os/os.h"
 #include "engine/render/texture.h"
+#include "engine/replay/replay.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -61,6 +62,10 @@ struct Options {
     std::string until;                  // with frames: end a quarter second after this object shows
     std::filesystem::path screenshot;   // the last frame, written when set; with frames, the only one drawn
     std::filesystem::path record;       // the session's recording goes here too, --no-save or not
+    // A recorded session to play again instead of the player's own (nothing is saved): on real
+    // time with the player's pause (Space) and double speed (Right, Left for normal), or with
+    // frames as fast as it can, up to its end.
+    std::shared_ptr<const Recording> replay;
 };
 
 // Runs the game until the player quits or the frames are done; returns the process exit code:

@@ -57,40 +57,71 @@ std::string FrameCounter::summary(glm::ivec2 pixels, double redrawn) const {
 
 // Fixed steps never wait for the display, nor does a run at a frame rate of the player's.
 DesktopRun::DesktopRun(const Options& options, std::filesystem::path dataDir, std::uint64_t seed, Driver driver)
-    : options_(options), dataDir_(std::move(dataDir)),
-      window_(windowSize(), options.fullscreen, driver == Driver::RealTime && !options.fps), fonts_(regularFont, boldFont),
+    : options_(options), driver_(driver), dataDir_(std::move(dataDir)),
+      window_(windowSize(), options.fullscreen, driver != Driver::FixedSteps && !options.fps), fonts_(regularFont, boldFont),
       world_(seed) {
-    world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite", !options.noSave));
+    if (driver == Driver::Replay)
+        provideReplayServices();
+    else
+        provideServices(seed);
+    world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
+    world_.provide<HttpClient>(std::make_unique<CurlHttpClient>(world_));
+    world_.provide<Reachability>(std::make_unique<SystemReachability>(options.reachability));
+    world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
+    if (options.icon) window_.setIcon(*options.icon);
+    displayHz_ = window_.displayHz();
+    if (driver == Driver::Replay) {
+        setUpReplayWorld(world_, *options.replay);
+    } else {
+        updateScreen();
+        tick_ = driver == Driver::FixedSteps ? 1.0 / 60
+                                             : 1.0 / std::max(1, options.fps.value_or(0) > 0 ? *options.fps
+                                                                 : displayHz_ > 0           ? displayHz_
+                                                                                            : 60);
+        RecorderSettings recorder;
+        if (!options.noSave) recorder.folder = dataDir_ / "replays";
+        recorder.lastFile = options.record;
+        recorder.tick = tick_;
+        world_.provide(std::make_unique<Recorder>(world_, seed, recorder));
+    }
+    options.loadGame(world_);
+}
+
+void DesktopRun::provideServices(std::uint64_t /*seed*/) {
+    world_.provide<Prefs>(std::make_unique<SqlitePrefs>(dataDir_ / "prefs.sqlite", !options_.noSave));
     SimulatedAdSettings ads;
-    ads.manualClock = driver == Driver::FixedSteps;
+    ads.manualClock = driver_ == Driver::FixedSteps;
     ads.videoLength = videoLength;
     auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
     ads_ = network.get();
     world_.provide<AdNetwork>(std::move(network));
     device::StageSettings stage;
     stage.videoLength = videoLength;
-    if (driver == Driver::FixedSteps) stage.selfClosingAdvert = selfClosingAdvert;
-    stage_.emplace(world_, *ads_, fonts_, options.mute, stage);
+    if (driver_ == Driver::FixedSteps) stage.selfClosingAdvert = selfClosingAdvert;
+    stage_.emplace(world_, *ads_, fonts_, options_.mute, stage);
     stage_->renderer().drawOnScreen(window_.keepsBackBuffer());
     auto os = std::make_unique<DesktopOs>();
     os_ = os.get();
     world_.provide<Os>(std::move(os));
     os_->setPersistentDataPath(dataDir_);
     world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
-    world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
-    world_.provide<HttpClient>(std::make_unique<CurlHttpClient>(world_));
-    world_.provide<Reachability>(std::make_unique<SystemReachability>(options.reachability));
-    world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Thread));
-    if (options.icon) window_.setIcon(*options.icon);
-    updateScreen();
-    displayHz_ = window_.displayHz();
-    tick_ = driver == Driver::FixedSteps ? 1.0 / 60 : 1.0 / std::max(1, options.fps.value_or(0) > 0 ? *options.fps : displayHz_ > 0 ? displayHz_ : 60);
-    RecorderSettings recorder;
-    if (!options.noSave) recorder.folder = dataDir_ / "replays";
-    recorder.lastFile = options.record;
-    recorder.tick = tick_;
-    world_.provide(std::make_unique<Recorder>(world_, seed, recorder));
-    options.loadGame(world_);
+}
+
+// The player's store and clock are left alone: the replay has its own, from the recording.
+void DesktopRun::provideReplayServices() {
+    world_.provide<Prefs>(std::make_unique<MemoryPrefs>());
+    SimulatedAdSettings ads;
+    ads.manualClock = true;
+    ads.replayed = true;
+    auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
+    ads_ = network.get();
+    world_.provide<AdNetwork>(std::move(network));
+    stage_.emplace(world_, *ads_, fonts_, options_.mute);
+    stage_->renderer().drawOnScreen(window_.keepsBackBuffer());
+    auto os = std::make_unique<DesktopOs>();
+    os_ = os.get();
+    world_.provide<Os>(std::move(os));
+    world_.provide<LocalClock>(std::make_unique<SimulatedLocalClock>(world_));
 }
 
 DesktopRun::~DesktopRun() {
@@ -101,7 +132,7 @@ DesktopRun::~DesktopRun() {
 }
 
 void DesktopRun::frame(double dt, bool drawn) {
-    updateScreen();
+    if (driver_ != Driver::Replay) updateScreen();  // a replay's screen is the recording's
     stage_->frame(dt, window_.pixels(), drawn);
 }
 
@@ -142,6 +173,14 @@ glm::vec2 DesktopRun::toPixels(float x, float y) const {
 
 void DesktopRun::key(const SDL_KeyboardEvent& event) {
     if (event.repeat) return;
+    if (driver_ == Driver::Replay && event.keysym.sym != SDLK_F11) {
+        // The game takes the recording's input only; the player's keys steer the playing.
+        if (event.keysym.sym == SDLK_ESCAPE) running_ = false;
+        if (event.keysym.sym == SDLK_SPACE || event.keysym.sym == SDLK_p) replayKeys_.push_back(Key::Space);
+        if (event.keysym.sym == SDLK_RIGHT) replayKeys_.push_back(Key::Right);
+        if (event.keysym.sym == SDLK_LEFT) replayKeys_.push_back(Key::Left);
+        return;
+    }
     switch (event.keysym.sym) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: stage_->key(Key::Back); break;
@@ -183,10 +222,31 @@ void DesktopRun::windowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// While a recording plays, the window's own events stay the window's: the game gets the
+// recorded ones.
+void DesktopRun::replayEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: running_ = false; break;
+    case SDL_KEYDOWN: key(e.key); break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window_.exposed();
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+            displayHz_ = window_.displayHz();
+        break;
+    default:
+        if (auto pressed = gamepads_.handle(e)) replayKeys_.push_back(*pressed);
+        break;
+    }
+}
+
 void DesktopRun::handleEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (isInput(e.type)) lastInput_ = Clock::now();
+        if (driver_ == Driver::Replay) {
+            replayEvent(e);
+            continue;
+        }
         switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_APP_WILLENTERBACKGROUND: world_.sendApplicationPause(true); break;

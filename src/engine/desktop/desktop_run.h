@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <glm/glm.hpp>
@@ -45,6 +47,7 @@ private:
 enum class Driver {
     RealTime,    // paced to the display, adverts on their own clock, closed by the player
     FixedSteps,  // as fast as it can, adverts on the steps' clock, closed as a player would
+    Replay,      // a recording's frames: its input, adverts and screen; the player's keys steer the playing
 };
 
 class DesktopRun {
@@ -68,6 +71,8 @@ public:
     device::Stage& stage() { return *stage_; }
     SimulatedAdNetwork& ads() { return *ads_; }
     Window& window() { return window_; }
+    // Replay: the keys the player pressed since the last call.
+    std::vector<Key> takeReplayKeys() { return std::exchange(replayKeys_, {}); }
     // When the player last touched a control; the display's refresh rate, 0 when not known.
     Clock::time_point lastInput() const { return lastInput_; }
     int displayHz() const { return displayHz_; }
@@ -81,8 +86,13 @@ private:
     void pointer(PointerEvent::Kind kind, glm::vec2 at, int finger = 0) { stage_->pointer(kind, at, finger); }
     void key(const SDL_KeyboardEvent& event);
     void windowEvent(const SDL_WindowEvent& event);
+    void replayEvent(const SDL_Event& event);
+
+    void provideServices(std::uint64_t seed);
+    void provideReplayServices();
 
     Options options_;
+    Driver driver_;
     std::filesystem::path dataDir_;
     Window window_;
     device::Fonts fonts_;
@@ -94,12 +104,18 @@ private:
     Clock::time_point lastInput_ = Clock::now();
     int displayHz_ = 0;
     double tick_ = 1.0 / 60;
+    std::vector<Key> replayKeys_;
     bool running_ = true;
     bool shownOnce_ = false;
 };
 
+// Writes the picture (rows from the bottom up, as GL reads them) to a PNG file; throws
+// std::runtime_error when it cannot.
+void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file);
+
 // Each plays the run until it ends; returns the process's exit code.
 int playRealTime(DesktopRun& session, std::optional<int> fps);
 int playFixedSteps(DesktopRun& session, const Options& options);
+int playReplay(DesktopRun& session, const Options& options);
 
 }  // namespace vx::desktop

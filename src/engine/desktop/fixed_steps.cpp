@@ -21,14 +21,6 @@ namespace {
 
 constexpr double fixedStep = 1.0 / 60;
 
-void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), size.x, size.y,
-                                                              32, size.x * 4, SDL_PIXELFORMAT_RGBA32);
-    int failed = surface ? IMG_SavePNG(surface, file.string().c_str()) : -1;
-    SDL_FreeSurface(surface);
-    if (failed) throw std::runtime_error("could not write " + file.string() + ": " + IMG_GetError());
-}
-
 void pushKey(SDL_Window* window, SDL_Keycode key) {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event e{};
@@ -163,6 +155,14 @@ private:
 };
 
 }  // namespace
+
+void savePng(const std::vector<std::uint8_t>& rgba, glm::ivec2 size, const std::filesystem::path& file) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), size.x, size.y,
+                                                              32, size.x * 4, SDL_PIXELFORMAT_RGBA32);
+    int failed = surface ? IMG_SavePNG(surface, file.string().c_str()) : -1;
+    SDL_FreeSurface(surface);
+    if (failed) throw std::runtime_error("could not write " + file.string() + ": " + IMG_GetError());
+}
 
 int playFixedSteps(DesktopRun& session, const Options& options) {
     FixedStepDriver(session, options).run();

@@ -1,5 +1,6 @@
 #include "engine/device/stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,6 +20,7 @@ Stage::Stage(World& world, SimulatedAdNetwork& ads, Fonts& fonts, bool mute, Sta
 glm::vec4 Stage::safeArea() const { return world_.service<Screen>().safeArea; }
 
 std::optional<AdKind> Stage::showing() const {
+    if (ads_.replayed()) return std::nullopt;
     for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded})
         if (ads_.state(kind) == AdState::Showing) return kind;
     return std::nullopt;
@@ -124,12 +126,25 @@ void Stage::draw(glm::ivec2 pixels) {
         drawAdvertPage(renderer_, fonts_, colours, video ? "Rewarded video" : "Interstitial",
                        advertLine(*kind, left, control), close, pixels, safeArea());
     } else {
-        bool banner = ads_.state(AdKind::Banner) == AdState::Shown;
+        bool banner = ads_.state(AdKind::Banner) == AdState::Shown && !ads_.replayed();
         const int height = AdSize{}.height;
         renderer_.draw(world_, pixels, fonts_, banner && safeArea().y <= 0 ? height : 0);
         if (banner) drawBanner(renderer_, fonts_, colours, float(height), pixels, safeArea());
     }
+    if (!mark_.empty()) drawMark(colours, pixels);
     renderer_.present();
+}
+
+// A small band at the top of the safe area, over the middle, clear of the corners' counters and
+// buttons, in the colours of the adverts' title band.
+void Stage::drawMark(const AdvertColours& colours, glm::ivec2 pixels) {
+    glm::vec4 safe = safeArea();
+    float size = std::max(11.0f, float(std::min(pixels.x, pixels.y)) * 0.03f);
+    float width = size * (0.75f * float(mark_.size()) + 1.5f), height = size * 1.7f;
+    Rect band{safe.x + (safe.z - width) / 2, safe.y + safe.w - height - size * 0.3f, width, height};
+    renderer_.addPage(pixels);
+    renderer_.fill(band, colours.band);
+    renderer_.label(mark_, int(size), true, {band.x + width / 2, band.y + height / 2}, colours.title, fonts_);
 }
 
 }  // namespace vx::device

@@ -9,8 +9,10 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
 #include "engine/ads/ads.h"
+#include "engine/ads/advert_look.h"
 #include "engine/device/fonts.h"
 #include "engine/device/mixer.h"
 #include "engine/device/renderer.h"
@@ -45,6 +47,8 @@ public:
     // Draws the frame as it stands, adverts and banner included.
     void draw(glm::ivec2 pixels);
     bool advertOnShow() const { return showing().has_value(); }
+    // A short word drawn over the top of the game ("REPLAY"); empty: none.
+    void setMark(std::string mark) { mark_ = std::move(mark); }
     Renderer& renderer() { return renderer_; }
 
 private:
@@ -54,6 +58,7 @@ private:
     void steerAdverts(double dt);
     void closeAdvert();
     std::optional<Key> swipedLane(glm::vec2 from, glm::vec2 to) const;
+    void drawMark(const AdvertColours& colours, glm::ivec2 pixels);
 
     World& world_;
     SimulatedAdNetwork& ads_;
@@ -65,6 +70,7 @@ private:
     glm::ivec2 pixels_{1};
     double advertTime_ = 0;
     bool closeAsked_ = false;
+    std::string mark_;
 };
 
 }  // namespace vx::device

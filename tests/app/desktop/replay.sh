@@ -1,7 +1,8 @@
 #!/bin/sh
 # The desktop game's sessions play again headless as recorded: one of fixed steps played by the
 # autoplay, and one on real time, whose steps follow the clock, ended as a player closes the
-# window. Each also keeps its last run in the data folder.
+# window. Each also keeps its last run in the data folder. Played again in the window, a session
+# ends as recorded and leaves the player's data folder as it was.
 #   replay.sh VELORIX VELORIX_SIM OUT_DIR
 set -eu
 velorix=$1 sim=$2 out=$3
@@ -25,3 +26,9 @@ else
 fi
 "$sim" --replay "$out/real.vxr"
 "$sim" --replay "$out/real/replays/last.vxr"
+
+before=$(cd "$out/fixed" && find . -type f | sort | xargs sha1sum)
+"$headless" "$velorix" --data-dir "$out/fixed" --mute --replay "$out/fixed.vxr" --frames 100000 \
+    --screenshot "$out/replayed.png" 2> "$out/replayed.txt"
+grep -q "the replay ended as recorded, at frame 900" "$out/replayed.txt" || { cat "$out/replayed.txt"; exit 1; }
+[ "$(cd "$out/fixed" && find . -type f | sort | xargs sha1sum)" = "$before" ] || { echo "the replay changed the data folder"; exit 1; }
