@@ -18,6 +18,7 @@
 //   ads interstitial|rewarded|banner fill on|off | ads reward | ads close
 //   clock set YYYY-MM-DD HH:MM:SS      the local clock (it goes on advancing with frames)
 //   os install ID | os remove ID       the apps the system has installed
+//   os apps hidden                     the system tells of no installed app, as a web page's
 //   net online|offline                 network reachability
 //   web answer STATUS TEXT | web fail TEXT | web hang
 //                                      from now on the promotion service answers with that

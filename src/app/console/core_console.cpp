@@ -138,8 +138,12 @@ void clockSet(ConsoleRun& s, const Args& args) {
 }
 
 void osApps(ConsoleRun& s, const Args& args) {
+    if (args.size() == 2 && args[0] == "apps" && args[1] == "hidden") {
+        s.backend().os().hideInstalledApps();
+        return;
+    }
     if (args.size() != 2 || (args[0] != "install" && args[0] != "remove"))
-        throw CommandError("usage: os install ID | os remove ID");
+        throw CommandError("usage: os install ID | os remove ID | os apps hidden");
     s.backend().os().setInstalled(args[1], args[0] == "install");
 }
 

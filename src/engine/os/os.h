@@ -47,6 +47,9 @@ public:
     // Whether an app with this identifier is installed and can be started; false for anything
     // that is not an app identifier, without asking the system.
     bool isAppInstalled(std::string_view bundleId);
+    // Whether the system tells the game which apps are installed at all (a web page never
+    // learns of one): where it does not, no install can be seen, now or later.
+    virtual bool seesInstalledApps() const { return true; }
     // Starts the installed app; false (with a log line) when it is not installed or did not start.
     bool launchApp(std::string_view bundleId);
 
@@ -94,6 +97,9 @@ public:
 
     void share(std::string_view text, std::string_view title) override;
     void setInstalled(std::string bundleId, bool installed);
+    // As a web page's system: it tells of no installed app.
+    void hideInstalledApps() { seesApps_ = false; }
+    bool seesInstalledApps() const override { return seesApps_; }
 
     const std::vector<std::string>& urls() const { return urls_; }
     const std::vector<Share>& shares() const { return shares_; }
@@ -112,6 +118,7 @@ private:
     std::vector<std::string> installQueries_;
     std::vector<std::string> launched_;
     std::set<std::string, std::less<>> installed_;
+    bool seesApps_ = true;
 };
 
 }  // namespace vx

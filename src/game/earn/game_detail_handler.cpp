@@ -184,6 +184,14 @@ void GameDetailHandler::SetUpButtonClickListner() {
     if (!button) return;
     button->onClick.removeAllListeners();
     auto self = vx::Handle<GameDetailHandler>(this);
+    if (!flow::osOf(world()).seesInstalledApps()) {
+        // No install can ever be seen, so none is paid for: the row is a link to the game's page.
+        SetupButtonImage(nameOf(openBtnImage));
+        button->onClick.addListener([self] {
+            if (auto* entry = self.get()) entry->openStorePage();
+        });
+        return;
+    }
     auto* screen = EarnScreenManager::inst.get();
     bool installed = hasPackageName() && screen && screen->TargetExists(gamePackageName);
     if (!installed) {

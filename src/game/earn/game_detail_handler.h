@@ -1,9 +1,10 @@
 // One entry of the earn-gems list: a promoted game's icon, title and description, and the row
 // as one button with three states: install (opens its store page), claim (pays the printed
-// reward once) and open (starts the game). The list gives it the position of the game it shows
-// (show), again whenever the row is reused for another game as the list scrolls; it reads that
-// game's data from the open earn screen. The state is derived afresh at each show, 0.4 s after a
-// claim and on every focus change. A failed icon download is tried again after 1, 2, 4 ... up
+// reward once) and open (starts the game); where the system tells of no installed app (a web
+// page) the row is only a link: open, to the store page, with no reward. The list gives it the
+// position of the game it shows (show), again whenever the row is reused for another game as the
+// list scrolls; it reads that game's data from the open earn screen. The state is derived
+// afresh at each show, 0.4 s after a claim and on every focus change. A failed icon download is tried again after 1, 2, 4 ... up
 // to 60 s while the network is reachable and the row shows that game.
 #pragma once
 
