@@ -51,9 +51,11 @@ EM_JS(int, host_promotion_service, (char* out, int size), {
 
 namespace {
 
-// The game's settings with the promotion service the host named, where it is an http or https address.
+// The game's settings: the web game's address (a build setting) for the share message, and the
+// promotion service the host named, where it is an http or https address.
 vx::game::GameSettings settingsOfHost() {
     vx::game::GameSettings settings;
+    settings.webLink = VX_WEB_GAME_URL;
     char named[2048];
     int length = host_promotion_service(named, sizeof named);
     if (length == 0) return settings;

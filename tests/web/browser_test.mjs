@@ -84,11 +84,21 @@ async function buttonCentre(page, name) {
   return { x: (x + w / 2) / ratio, y: (canvasHeight - y - h / 2) / ratio };
 }
 
+// The safe area's insets in CSS pixels, as the page reads them (its probe padded by env()).
+const safeInsets = (page) => page.evaluate(() => {
+  const probe = getComputedStyle(document.getElementById('safe-area'));
+  const side = (name) => parseFloat(probe[name]) || 0;
+  return { top: side('paddingTop'), right: side('paddingRight'), bottom: side('paddingBottom'), left: side('paddingLeft') };
+});
+
 // The advert's close cross, where the renderer puts it: a square of 11 % of the width, its
-// corner 1.3 of its sides in from the top right.
-function advertCross() {
-  const side = Math.round(size.width * 0.11);
-  return { x: size.width - side * 1.3 + side / 2, y: side * 0.3 + side / 2 };
+// corner 1.3 of its sides in from the safe area's top right.
+async function advertCross(page) {
+  const insets = await safeInsets(page);
+  const { width } = page.viewportSize();
+  const ratio = await page.evaluate(() => document.getElementById('canvas').width / innerWidth);
+  const side = Math.round(width * ratio * 0.11) / ratio;
+  return { x: width - insets.right - side * 1.3 + side / 2, y: insets.top + side * 0.3 + side / 2 };
 }
 
 // The splash's interstitial comes up; a tap on its cross closes it.
@@ -96,7 +106,11 @@ async function closeSplashAdvert(page, screenshot) {
   await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 1, null,
                              { timeout: 15000 });
   if (screenshot) await page.screenshot({ path: join(out, screenshot) });
-  const cross = advertCross();
+  await closeAdvert(page);
+}
+
+async function closeAdvert(page) {
+  const cross = await advertCross(page);
   await page.touchscreen.tap(cross.x, cross.y);
   await page.waitForFunction(() => Module.ccall('velorix_advert_showing', 'number', [], []) === 0, null,
                              { timeout: 5000 });
@@ -608,8 +622,9 @@ test('the earn screen lists the promotion service\'s games, and after a reload w
     const earn = await earnScreenWhen(page, listedWithIcons);
     await page.screenshot({ path: join(out, 'earn.png') });
     assert.deepEqual(earn.gameName, ['Prism Drift', 'Orbit Hop', 'Gem Cascade', 'Tile Tumble']);
-    // A page cannot see installed apps: every game offers its install, and the chat app's button is hidden.
-    assert.deepEqual(earn.entries.map((e) => e.state), ['Install', 'Install', 'Install', 'Install']);
+    // A page never sees an install: every game is a link to its page, with no reward for it, and
+    // the chat app's button is hidden.
+    assert.deepEqual(earn.entries.map((e) => e.state), ['Open', 'Open', 'Open', 'Open']);
     assert.equal(earn.share.find((b) => b.name === 'Whatsapp')?.active, false);
     assert.match(promo.log(), /POST \/iApp\/AdService\/getGameAd\.php 200 .*appId=com\.velorix\.game/);
 
@@ -632,46 +647,70 @@ test('the earn screen lists the promotion service\'s games, and after a reload w
   }
 });
 
-test('the earn screen with its service down ends empty; sharing copies the message, or opens the share sheet', async () => {
+test('the earn screen says why it has no list; sharing copies the message where the sheet is missing or refuses', async () => {
   const site = await serve(process.env.VX_SITE, 0, { promo: `http://127.0.0.1:${await closedPort()}` });
   const address = `http://127.0.0.1:${site.address().port}/`;
   const withClipboard = { ...phone, permissions: ['clipboard-read', 'clipboard-write'] };
   const plain = await browser.newContext(withClipboard);
   const withSheet = await browser.newContext(withClipboard);
-  try {
-    let page = await openEarnScreen(plain, address);
+  // The message links to the stores and to the game in a browser (the build's placeholder address).
+  const message = /#Velorix[^]*Android :\n[^]*IOS :\n[^]*In your browser :\nhttps:\/\/velorix\.example\/play\/$/;
+  // The message lands in the clipboard and a toast says so. (The browser's clipboard can outlive
+  // a page: it starts with something else. The toast's console line may come a moment after the
+  // clipboard has the message; waits are long, as on two cores a frame can take a good part of a
+  // second.)
+  const copiedOnTap = async (page) => {
     const said = [];
     page.on('console', (m) => said.push(m.text()));
+    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
+    await tapButton(page, 'General');
+    await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t.includes('#Velorix')), null,
+                               { timeout: 15000 });
+    assert.match(await page.evaluate(() => navigator.clipboard.readText()), message);
+    const toast = (line) => line.endsWith('feedback to the player: Link copied to the clipboard');
+    for (const end = Date.now() + 15000; !said.some(toast) && Date.now() < end;) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(said.some(toast), said.join('\n'));
+  };
+  try {
+    let page = await openEarnScreen(plain, address);
     const earn = await earnScreenWhen(page, (e) => e.state !== 'Loading');
     assert.equal(earn.state, 'Empty');
     assert.deepEqual(earn.entries, []);
     assert.equal(earn.loader, false);
     assert.equal(earn.reason, 'Could not reach the games list');
-
-    // This browser has no share sheet: the message goes to the clipboard, and a toast says so.
-    // (The browser's clipboard can outlive a page: it starts with something else.)
-    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
-    await tapButton(page, 'General');
-    await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t.includes('#Velorix')), null,
-                               { timeout: 15000 });
-    // The toast's console line may come a moment after the clipboard has the message. (Waits are
-    // long: on a machine of two cores a frame of this page can take a good part of a second.)
-    const toast = (line) => line.endsWith('feedback to the player: Copied to the clipboard');
-    for (const end = Date.now() + 15000; !said.some(toast) && Date.now() < end;) await new Promise((r) => setTimeout(r, 50));
-    assert.ok(said.some(toast), said.join('\n'));
+    await page.screenshot({ path: join(out, 'earn-unreachable.png') });
+    // This browser has no share sheet.
+    await copiedOnTap(page);
     assert.deepEqual(page.errors, []);
 
-    // A browser with one gets the message there, and the clipboard is left alone.
+    // A browser whose sheet refuses the first time (as one does without a fresh tap) and takes
+    // the second: the clipboard, then the sheet, with the clipboard left alone.
     await withSheet.addInitScript(() => {
-      navigator.share = (data) => { window.shared = data; return Promise.resolve(); };
+      let asked = 0;
+      navigator.share = (data) => {
+        if (++asked === 1) return Promise.reject(new DOMException('Not now', 'NotAllowedError'));
+        window.shared = data;
+        return Promise.resolve();
+      };
     });
     page = await openEarnScreen(withSheet, address);
-    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
     await earnScreenWhen(page, (e) => e.state === 'Empty');
+    await copiedOnTap(page);
+    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
     await tapButton(page, 'General');
     await page.waitForFunction(() => window.shared, null, { timeout: 15000 });
-    assert.match((await page.evaluate(() => window.shared)).text, /#Velorix/);
+    assert.match((await page.evaluate(() => window.shared)).text, message);
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'untouched');
+
+    // Offline, the screen says so.
+    await tapButton(page, 'CloseButton');
+    await page.waitForTimeout(500);
+    if (await page.evaluate(() => Module.ccall('velorix_advert_showing', 'number', [], []))) await closeAdvert(page);
+    await withSheet.setOffline(true);
+    await tapButton(page, 'EarnButton');
+    const offline = await earnScreenWhen(page, (e) => e.state !== 'Loading');
+    assert.equal(offline.reason, 'No connection');
+    await page.screenshot({ path: join(out, 'earn-offline.png') });
     assert.deepEqual(page.errors, []);
   } finally {
     await plain.close();

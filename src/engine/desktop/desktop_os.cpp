@@ -88,7 +88,7 @@ void DesktopOs::share(std::string_view text, std::string_view title) {
         return;
     }
     spdlog::info("share '{}': message copied to the clipboard", title);
-    feedback("Copied to the clipboard");
+    feedback("Link copied to the clipboard");
 }
 
 bool DesktopOs::hasApp(std::string_view bundleId) {

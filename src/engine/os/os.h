@@ -63,7 +63,7 @@ public:
     // is a copy (the browser's) keeps the change soon. Nothing to do where files are files.
     virtual void persistentDataChanged() {}
 
-    // Tells the player how a request the system took went ("Copied to the clipboard"), in the
+    // Tells the player how a request the system took went ("Link copied to the clipboard"), in the
     // game's own way: the game sets the listener; without one the message is only logged.
     void setFeedbackListener(std::function<void(std::string_view)> listener) { feedbackListener_ = std::move(listener); }
 

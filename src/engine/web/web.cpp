@@ -207,16 +207,17 @@ EM_JS(void, vx_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 
-// The system share sheet where the browser has one; 0 where it has none.
-EM_JS(int, vx_share_sheet, (const char* text, const char* title), {
-    if (!navigator.share) return 0;
-    navigator.share({title: UTF8ToString(title), text: UTF8ToString(text)}).catch(function() {});
-    return 1;
-});
-
-EM_JS(void, vx_copy_text, (const char* text), {
-    var t = UTF8ToString(text);
-    if (navigator.clipboard) navigator.clipboard.writeText(t).catch(function(e) { console.warn('velorix: no clipboard', e); });
+// The system share sheet where the browser has one; the clipboard where it has none or the sheet
+// refuses (the player closing the sheet is no refusal). A copy that worked is told to the game.
+EM_JS(void, vx_share, (const char* text, const char* title), {
+    var t = UTF8ToString(text), heading = UTF8ToString(title);
+    function copy(why) {
+        if (!navigator.clipboard) return console.warn('velorix: no share sheet and no clipboard', why || "");
+        navigator.clipboard.writeText(t).then(function() { _vx_web_copied(); },
+                                              function(e) { console.warn('velorix: no clipboard', e); });
+    }
+    if (!navigator.share) return copy();
+    navigator.share({title: heading, text: t}).catch(function(e) { if (e.name !== 'AbortError') copy(e); });
 });
 
 namespace vx::web {
@@ -306,7 +307,9 @@ public:
             default:
                 // Without threads, files and decoding run in the frame (they are small).
                 world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
-                os_ = &world_.provide<Os>(std::make_unique<WebOs>(storedFolder, stored_));
+                auto os = std::make_unique<WebOs>(storedFolder, stored_);
+                os_ = os.get();
+                world_.provide<Os>(std::move(os));
                 world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
                 world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
                 world_.provide<Reachability>(std::make_unique<BrowserReachability>());
@@ -341,9 +344,12 @@ public:
     }
 
     bool started() const { return started_; }
+    // The phone's back gesture is the back key, from whichever control the player is using: on a
+    // touch screen it shows no focus ring.
     void back() {
-        if (!stopped_) stage_->key(Key::Back);
+        if (!stopped_) stage_->key(Key::Back, world_.input().lastControl());
     }
+    void copiedToClipboard() { os_->copiedToClipboard(); }
 
     // The game ends in this tab (another tab takes the stored folder, or the page goes): what it
     // wrote is stored, and it takes no more input.
@@ -455,7 +461,7 @@ private:
     device::Fonts fonts_;
     std::optional<device::Stage> stage_;  // made once the world has its ad network
     SimulatedAdNetwork* ads_ = nullptr;
-    Os* os_ = nullptr;
+    WebOs* os_ = nullptr;
     RenderScale renderScale_;
     glm::ivec2 pixels_{0};
     float cssScale_ = 1;
@@ -531,10 +537,12 @@ bool WebOs::launch(std::string_view url) {
 }
 
 void WebOs::share(std::string_view text, std::string_view title) {
-    if (vx_share_sheet(std::string(text).c_str(), std::string(title).c_str())) return;
-    vx_copy_text(std::string(text).c_str());
-    spdlog::info("share '{}': message copied to the clipboard", title);
-    feedback("Copied to the clipboard");
+    vx_share(std::string(text).c_str(), std::string(title).c_str());
+}
+
+void WebOs::copiedToClipboard() {
+    spdlog::info("share: the message was copied to the clipboard");
+    feedback("Link copied to the clipboard");
 }
 
 bool WebOs::hasApp(std::string_view) { return false; }
@@ -565,5 +573,9 @@ EMSCRIPTEN_KEEPALIVE void vx_web_stop() {
 
 EMSCRIPTEN_KEEPALIVE void vx_web_back() {
     if (vx::web::session) vx::web::session->back();
+}
+
+EMSCRIPTEN_KEEPALIVE void vx_web_copied() {
+    if (vx::web::session) vx::web::session->copiedToClipboard();
 }
 }

@@ -80,14 +80,17 @@ private:
 };
 
 // The operating system as a browser offers it: links open in a new tab; sharing uses the
-// system share sheet where the browser has one, else copies the message to the clipboard and
-// says so; no page can see which apps are installed. The persistent data folder is the stored
-// folder.
+// system share sheet where the browser has one, else (or when the sheet refuses) copies the
+// message to the clipboard and says so; no page can see which apps are installed. The
+// persistent data folder is the stored folder.
 class WebOs final : public Os {
 public:
     WebOs(std::filesystem::path dataPath, StoredFolder& folder);
     void share(std::string_view text, std::string_view title) override;
+    bool seesInstalledApps() const override { return false; }
     void persistentDataChanged() override { folder_.changed(); }
+    // The page copied a shared message to the clipboard (a moment after share()).
+    void copiedToClipboard();
 
 protected:
     bool launch(std::string_view url) override;

@@ -126,6 +126,7 @@ void buildScene(vx::World& world, const GameSettings& settings) {
         auto& game = world.create("GameManager").add<GameManager>();
         game.android_link = settings.androidLink;
         game.ios_link = settings.iosLink;
+        game.web_link = settings.webLink;
         setScreens(game);
         buildAtmosphere(world, game);
 

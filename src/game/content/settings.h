@@ -36,11 +36,12 @@ inline std::string promotionServiceAt(std::string_view address) {
 }  // namespace settings
 
 // What a program settles about one game before loading it (loadGame takes it): the store pages
-// that the share message and the rating button lead to, and the promotion service the earn
-// screen asks.
+// that the share message and the rating button lead to, the game's web page that the share
+// message adds where it is given (the web build's), and the promotion service the earn screen asks.
 struct GameSettings {
     std::string androidLink{settings::androidLink};
     std::string iosLink{settings::iosLink};
+    std::string webLink;
     std::string promotionServiceUrl{settings::defaultPromotionServiceUrl};
 };
 

@@ -102,7 +102,7 @@ void GameManager::awake() {
         gameShareMsg =
             "What an awesome trading game!\nVery funny, exciting, and challenging!\nCheck it Out #Velorix\n\n"
             "Android :\n" +
-            android_link + "\n\nIOS :\n" + ios_link;
+            android_link + "\n\nIOS :\n" + ios_link + (web_link.empty() ? "" : "\n\nIn your browser :\n" + web_link);
     if (auto* text = gemestext.need())
         if (auto* gems = counters()) text->text = std::to_string(gems->Gemes());
 }

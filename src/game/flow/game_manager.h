@@ -55,9 +55,11 @@ public:
     bool modeIsNormal = true;
     bool is_pause = false;
     vx::Handle<vx::GameObject> screenParent;
-    // The store pages; content sets them from the game's settings as it builds the scene.
+    // The store pages, and the game in a browser where the program gives it; content sets them
+    // from the game's settings as it builds the scene.
     std::string android_link;
     std::string ios_link;
+    std::string web_link;
     std::string gameShareMsg;
     static constexpr std::string_view selectedBallPreferenceKey = prefkey::selectedBall;
     static constexpr std::string_view ballShopDataKey = prefkey::ballShopData;

@@ -186,6 +186,19 @@ TEST(Toast, CoversNoButtonOfTheScreenUnderIt) {
     }
 }
 
+// The web build gives the game's web page: the share message ends with it, after the store pages.
+TEST(ShareMessage, EndsWithTheGameInABrowserWhereTheProgramGivesIt) {
+    GameSettings settings;
+    settings.webLink = "https://velorix.example/play/";
+    TestGame game({}, settings);
+    game.reachHome();
+    game.call("GameManager.Share_Btn");
+    EXPECT_EQ(game.dump()["os"]["shares"].back()["text"],
+              "What an awesome trading game!\nVery funny, exciting, and challenging!\nCheck it Out #Velorix\n\n"
+              "Android :\nhttps://play.google.com/store/apps/details?id=com.velorix.game\n\n"
+              "IOS :\nitms-apps://itunes.apple.com/app/id1234567890\n\nIn your browser :\nhttps://velorix.example/play/");
+}
+
 // Nothing the home screen draws lies over the resting ball, its top or its bottom, whatever the
 // screen's shape: the camera's view is fixed in height (widened on a screen narrower than 9:16),
 // and the home screen is laid out from it.
