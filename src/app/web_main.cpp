@@ -11,6 +11,7 @@
 #include "app/wiring/earn_report.h"
 #include "engine/ads/ads.h"
 #include "engine/core/log.h"
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "engine/net/http.h"
 #include "engine/web/web.h"
@@ -109,6 +110,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velorix_gems() {
 extern "C" EMSCRIPTEN_KEEPALIVE float velorix_ball_x() {
     auto* ball = game ? game->findObjectOfType<vx::game::PlayerManager>() : nullptr;
     return ball ? ball->transform().position().x : 0;
+}
+
+// Where the main camera shows that point of the world, as "x y" in canvas pixels from the bottom
+// left; empty without a camera.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_screen_point(float x, float y, float z) {
+    static std::string answer;
+    answer.clear();
+    vx::Camera* camera = game ? vx::Camera::main(*game) : nullptr;
+    if (camera) {
+        glm::vec3 at = camera->worldToScreenPoint({x, y, z});
+        answer = std::to_string(at.x) + " " + std::to_string(at.y);
+    }
+    return answer.c_str();
+}
+
+// Whether a run is going on with nothing over it (no pause, dialog or offer).
+extern "C" EMSCRIPTEN_KEEPALIVE int velorix_run_playing() { return game && vx::game::runState().playing(); }
+
+// Whether the interface rings a focused button, as it does for a player on keys.
+extern "C" EMSCRIPTEN_KEEPALIVE int velorix_focus_ring() {
+    auto* ui = game ? game->find<vx::UiSystem>() : nullptr;
+    return ui && ui->focusRingShown() && ui->focused();
 }
 
 // Whether a full-screen advert is on show (it takes the taps then).

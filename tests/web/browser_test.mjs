@@ -255,6 +255,96 @@ test('two overlapping thumbs make two moves, each as its finger lands', async ()
 });
 
 // Animation frames a second in the page, over two seconds.
+// A phone of that size at a device pixel ratio of 3, with a notch of 47 CSS pixels at the top and
+// a home strip of 34 at the bottom (as a 390 x 844 phone has them).
+const notch = { top: 47, right: 0, bottom: 34, left: 0 };
+async function notchedPhone(viewport) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const cdp = await context.newCDPSession(await context.newPage());
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: notch });
+  return { context, page: context.pages()[0] };
+}
+
+// Where the camera shows that point of the world, in the page's CSS pixels.
+async function onScreen(page, [x, y, z]) {
+  const [px, py] = (await page.evaluate((p) => Module.ccall('velorix_screen_point', 'string',
+    ['number', 'number', 'number'], p), [x, y, z])).split(' ').map(Number);
+  const { ratio, height } = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return { ratio: canvas.height / innerHeight, height: canvas.height };
+  });
+  return { x: px / ratio, y: (height - py) / ratio };
+}
+
+const runPlaying = (page) => page.evaluate(() => Module.ccall('velorix_run_playing', 'number', [], []));
+
+test('tall phones with a notch: the ball on an outer lane in the safe area; sideways, the run waits under a turn screen', async () => {
+  const sizes = [{ width: 360, height: 800 }, { width: 390, height: 844 }];
+  const { context, page } = await notchedPhone(sizes[0]);
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(url + '?seed=1');
+  await firstFrame(page);
+  await closeSplashAdvert(page);  // its cross is below the notch, or the tap would miss it
+  await tapButton(page, 'StartButton');
+  await buttonCentre(page, 'PauseButton');
+
+  // Sideways in a tab, the window is too low for the layout: the page asks to turn the phone,
+  // and the run pauses under it; upright again, it waits for the player.
+  const turnShown = () => page.evaluate(() => !document.getElementById('turn').hidden);
+  assert.equal(await runPlaying(page), 1);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => !document.getElementById('turn').hidden, null, { timeout: 5000 });
+  await page.screenshot({ path: join(out, 'turn.png') });
+  await afterAFrame(page);
+  assert.equal(await runPlaying(page), 0);
+  await page.setViewportSize(sizes[0]);
+  await afterAFrame(page);
+  assert.equal(await turnShown(), false);
+  assert.equal(await runPlaying(page), 0, 'the run went on by itself after the turn');
+  // A window high enough lays the game out at full size, sideways or not.
+  await page.setViewportSize({ width: 1024, height: 768 });
+  await afterAFrame(page);
+  assert.equal(await turnShown(), false);
+  await page.setViewportSize(sizes[0]);
+
+  // On each outer lane, paused there, at each size: the ring round the ball (0.8 to each side,
+  // the ripple's and the first run's hint's) stays inside the safe area.
+  const pauseButton = () => tapButton(page, 'PauseButton');
+  const ringInside = async (lane) => {
+    await pauseButton();
+    await page.waitForFunction(() => Module.ccall('velorix_run_playing', 'number', [], []) === 0);
+    const ball = await page.evaluate(() => Module.ccall('velorix_ball_x', 'number', [], []));
+    for (const size of lane < 0 ? sizes : [...sizes].reverse()) {
+      await page.setViewportSize(size);
+      await afterAFrame(page);
+      const shot = `notch-${lane < 0 ? 'left' : 'right'}-${size.width}x${size.height}.png`;
+      await page.screenshot({ path: join(out, shot) });
+      for (const [dx, dz] of [[-0.8, 0], [0.8, 0], [0, -0.8], [0, 0.8]]) {
+        const at = await onScreen(page, [ball + dx, 0, dz]);
+        assert.ok(at.x >= notch.left && at.x <= size.width - notch.right && at.y >= notch.top &&
+                  at.y <= size.height - notch.bottom, `${shot}: the ring reaches ${at.x.toFixed(1)}, ${at.y.toFixed(1)}`);
+      }
+    }
+    await pauseButton();
+  };
+  const tapHalf = async (side) => {
+    const { width, height } = page.viewportSize();
+    await page.touchscreen.tap(width * (side < 0 ? 0.25 : 0.75), height * 0.7);
+  };
+  await pauseButton();  // the run goes on
+  await tapHalf(-1);
+  await ballRests(page, -1);
+  await ringInside(-1);
+  await tapHalf(1);
+  await ballRests(page, 0);
+  await tapHalf(1);
+  await ballRests(page, 1);
+  await ringInside(1);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 const framesPerSecond = (page) => page.evaluate(() => new Promise((resolve) => {
   let frames = 0;
   const end = performance.now() + 2000;
@@ -314,6 +404,51 @@ test('keys: Enter closes the splash advert and presses the ringed button; P pres
   await page.keyboard.press('Enter');
   await buttonCentre(page, 'BackButton');
   assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('leaving: YES closes a window a script opened, else goes back out of the game, else ends on a screen of its own; never a reload', async () => {
+  const context = await browser.newContext(phone);
+  const gameLoads = [];
+  context.on('request', (r) => { if (r.isNavigationRequest() && new URL(r.url()).pathname === '/') gameLoads.push(r.url()); });
+  const before = url + 'manifest.webmanifest';  // any page of the site that is not the game
+  // The phone's back gesture brings up the dialog, with no focus ring on a touch screen.
+  const exitYes = async (page) => {
+    await closeSplashAdvert(page);
+    await buttonCentre(page, 'StartButton');
+    await page.evaluate(() => history.back());
+    await buttonCentre(page, 'YesButton');
+    assert.equal(await page.evaluate(() => Module.ccall('velorix_focus_ring', 'number', [], [])), 0, 'a focus ring');
+    await tapButton(page, 'YesButton');
+  };
+
+  const opener = await load(context, before);
+  const [popup] = await Promise.all([context.waitForEvent('page'), opener.evaluate((u) => window.open(u), url)]);
+  const errors = [];
+  popup.on('pageerror', (e) => errors.push(e.message));
+  await firstFrame(popup);
+  const closed = popup.waitForEvent('close', { timeout: 10000 });
+  await exitYes(popup);
+  await closed;
+
+  await opener.goto(url);
+  await firstFrame(opener);
+  opener.on('pageerror', (e) => errors.push(e.message));
+  await exitYes(opener);
+  await opener.waitForURL(before, { timeout: 10000 });
+
+  // The game's two entries all there is in the tab's history, as in an installed app that
+  // started with it: the window is not the page's to close, and there is nothing to go back to.
+  const alone = await open(context);
+  await (await context.newCDPSession(alone)).send('Page.resetNavigationHistory');
+  await alone.evaluate(() => history.pushState({ velorix: true }, ''));  // the entry the game stood in front
+  await exitYes(alone);
+  await alone.waitForFunction(() => !document.getElementById('ended').hidden, null, { timeout: 5000 });
+  await alone.waitForTimeout(1500);
+  await alone.screenshot({ path: join(out, 'ended.png') });
+  assert.equal(await alone.evaluate(() => document.getElementById('ended').hidden), false);
+  assert.equal(gameLoads.length, 3, gameLoads.join(' '));
+  assert.deepEqual([...errors, ...alone.errors], []);
   await context.close();
 });
 

@@ -133,6 +133,7 @@ EM_JS(void, vx_safe_insets, (float* out), {
 EM_JS(void, vx_catch_back, (), {
     history.pushState({velorix: true}, "");
     addEventListener('popstate', function() {
+        if (Module.vxLeaving) return;
         history.pushState({velorix: true}, "");
         _vx_web_back();
     });
@@ -167,11 +168,22 @@ EM_JS(void, vx_silence, (), {
 // Tells the page whether the player is on the game's home screen (its offers show only there).
 EM_JS(void, vx_at_home, (int on), { document.body.classList.toggle('at-home', !!on); });
 
-// Leaving the game: back past our history entry to the page before, or to a fresh start.
+// Leaving the game. The page shows its end screen (#ended) at once: it is what stays where
+// nothing else can be done. The window closes where the browser lets a page close it (a window
+// a script opened; an installed app on some systems); else the tab goes back past the game's
+// two history entries to the page before it, if there is one. Never a reload: that would start
+// the game again, splash advert and all.
 EM_JS(void, vx_leave, (), {
-    history.go(-2);
-    setTimeout(function() { location.reload(); }, 500);
+    Module.vxLeaving = true;
+    var ended = document.getElementById('ended');
+    if (ended) ended.hidden = false;
+    window.close();
+    if (!window.closed) history.go(-2);
 });
+
+// Whether the page covers the game with its "turn your phone" screen (a phone held sideways in a
+// tab, too low a window for the game's layout): index.html keeps Module.vxTurned.
+EM_JS(int, vx_page_turned, (), { return Module.vxTurned ? 1 : 0; });
 
 // Keeps the screen on (or lets it go); the browser drops the lock by itself when the page hides.
 EM_JS(void, vx_wake_lock, (int on), {
@@ -328,11 +340,13 @@ public:
         double interval = now - last_;
         double dt = steps_.next(std::clamp(interval, 0.0, longestStep));
         last_ = now;
-        bool playing = !hidden_ && options_.runPlaying && options_.runPlaying(world_);
+        turned_ = vx_page_turned();
+        sightChanged();
+        bool playing = !away_ && options_.runPlaying && options_.runPlaying(world_);
         if (renderScale_.frame(interval, playing))
             spdlog::info("frames late: drawing at {:.2f} pixels a CSS pixel", renderScale_.pixelRatio(emscripten_get_device_pixel_ratio()));
         updateScreen();
-        stage_->frame(dt, pixels_);
+        stage_->frame(dt, pixels_, !turned_);
         if (!drawn_) vx_first_frame_drawn();
         drawn_ = true;
         stored_.persistWhenDue(now);
@@ -437,15 +451,23 @@ private:
         return EM_TRUE;
     }
 
-    // A hidden page is a phone app sent to the background: the run pauses, and what was
-    // written is stored now, since the tab may never come back.
+    // What was written is stored at once when the page hides: the tab may never come back.
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto& s = *static_cast<PageRun*>(self);
         s.hidden_ = event->hidden;
         if (s.hidden_) s.stored_.persistNow();
-        s.world_.sendApplicationFocus(!s.hidden_);
-        s.world_.sendApplicationPause(s.hidden_);
+        s.sightChanged();
         return EM_FALSE;
+    }
+
+    // A game out of sight (the page hidden, or the turn screen over it) is a phone app sent to
+    // the background: the run pauses.
+    void sightChanged() {
+        bool away = hidden_ || turned_;
+        if (away == away_) return;
+        away_ = away;
+        world_.sendApplicationFocus(!away);
+        world_.sendApplicationPause(away);
     }
 
     void leave() {
@@ -471,6 +493,8 @@ private:
     TickedSteps steps_{stepTick};
     bool drawn_ = false;
     bool hidden_ = false;
+    bool turned_ = false;
+    bool away_ = false;
     bool mouseDown_ = false;
     bool atHome_ = false;
     bool stopped_ = false;

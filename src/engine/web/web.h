@@ -1,9 +1,12 @@
 // The web backend: the game in a browser tab, compiled to WebAssembly. The shared device
 // renderer draws into the page's canvas with WebGL2 at the pixel density the device keeps up
 // with (RenderScale); touch (several fingers), mouse and keys are the game's input; the
-// browser's animation frames drive the frame loop on real time. The page being hidden or shown is the application pausing and
-// resuming, the phone's back gesture is the back key, the screen stays awake while a run plays,
-// and the phone's safe area (notches, rounded corners) reaches the game's layout. Preferences
+// browser's animation frames drive the frame loop on real time. The page being hidden or shown,
+// or covering the game with its "turn your phone" screen, is the application pausing and
+// resuming; the phone's back gesture is the back key; the screen stays awake while a run plays;
+// the phone's safe area (notches, rounded corners) reaches the game's layout. Quitting closes the
+// window or goes back out of the game's history where the browser lets it, and never reloads
+// the game. Preferences
 // (BrowserPrefs) and cached downloads are files of a folder kept in the browser's IndexedDB
 // storage (StoredFolder), which one tab holds at a time; the network is the browser's fetch.
 // Main thread only.
