@@ -237,7 +237,7 @@ std::string objectPath(const GameObject& object) {
 Json texts(World& world) {
     Json out = Json::object();
     for (Component* c : world.allComponents())
-        if (auto* text = dynamic_cast<Text*>(c); text && text->isActiveAndEnabled())
+        if (auto* text = c->as<Text>(); text && text->isActiveAndEnabled())
             out[objectPath(text->gameObject())] = text->text;
     return out;
 }
@@ -253,7 +253,7 @@ Json focusDump(World& world) {
 Json dimmedDump(World& world) {
     Json out = Json::array();
     for (Component* c : world.allComponents())
-        if (auto* button = dynamic_cast<Button*>(c); button && button->dimmed && button->isActiveAndEnabled())
+        if (auto* button = c->as<Button>(); button && button->dimmed && button->isActiveAndEnabled())
             out.push_back(button->gameObject().name);
     return out;
 }

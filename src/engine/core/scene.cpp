@@ -123,11 +123,12 @@ void GameObject::refreshActiveInHierarchy() {
     for (int i = 0; i < transform_.childCount(); ++i) transform_.child(i)->gameObject().refreshActiveInHierarchy();
 }
 
-Component& GameObject::attach(std::unique_ptr<Component> component) {
+Component& GameObject::attach(std::unique_ptr<Component> component, TypeId kind) {
     world_.makeCurrent();
     Component& c = *component;
     c.object_ = this;
     c.world_ = &world_;
+    c.kind_ = kind;
     components_.push_back(std::move(component));
     world_.registerComponent(c);
     return c;

@@ -33,7 +33,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeindex>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -43,6 +42,7 @@
 #include "engine/core/input.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/type_id.h"
 
 namespace vx {
 
@@ -119,7 +119,7 @@ public:
 private:
     friend class World;
     friend class Transform;
-    Component& attach(std::unique_ptr<Component> component);
+    Component& attach(std::unique_ptr<Component> component, TypeId kind);
     void refreshActiveInHierarchy();
 
     World& world_;
@@ -171,6 +171,12 @@ public:
     virtual const Operations& operations() const;
     bool callOperation(std::string_view name);
 
+    // This component as a T (its own class or one it derives from), or nullptr.
+    template <class T>
+    T* as();
+    template <class T>
+    const T* as() const;
+
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const { return object_->transform(); }
     World& world() const { return *world_; }
@@ -210,6 +216,7 @@ private:
     GameObject* object_ = nullptr;
     World* world_ = nullptr;  // its object's, kept here for the per-frame hooks that ask for it
     long startAfterFrame_ = 0;
+    TypeId kind_ = 0;  // the type id of its own class
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -426,7 +433,7 @@ private:
     std::shared_ptr<SystemList> systems_ = std::make_shared<SystemList>();
     std::vector<std::pair<const void*, SlotRef>> instances_;
     static inline World* current_ = nullptr;
-    std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;  // creation order
+    std::vector<std::pair<TypeId, std::unique_ptr<Service>>> services_;  // creation order
     double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
     long frame_ = 0;
     bool inFrame_ = false;
@@ -438,15 +445,40 @@ private:
 
 // ---- templates ----
 
+// Whether a component kind is a T, by kind: 0 not asked yet, 1 it is, -1 it is not. The first
+// component of a kind to be asked answers with a cast; every later lookup reads the answer.
+// Main thread only, as handles are.
+template <class T>
+inline std::vector<std::int8_t> kindIsA;
+
+template <class T>
+const T* Component::as() const {
+    static_assert(std::is_base_of_v<Component, T>);
+    if constexpr (std::is_same_v<T, Component>) {
+        return this;
+    } else {
+        std::vector<std::int8_t>& known = kindIsA<T>;
+        if (kind_ >= known.size()) known.resize(kind_ + 1);
+        std::int8_t& answer = known[kind_];
+        if (answer == 0) answer = dynamic_cast<const T*>(this) ? 1 : -1;
+        return answer > 0 ? static_cast<const T*>(this) : nullptr;
+    }
+}
+
+template <class T>
+T* Component::as() {
+    return const_cast<T*>(std::as_const(*this).template as<T>());
+}
+
 template <class T, class... Args>
 T& GameObject::add(Args&&... args) {
-    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...), typeIdOf<T>()));
 }
 
 template <class T>
 T* GameObject::get() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        if (T* t = c->as<T>(); t && !c->destroyed_) return t;
     return nullptr;
 }
 
@@ -461,14 +493,14 @@ T* GameObject::getInChildren() const {
 template <class T>
 T* World::findObjectOfType() const {
     for (Component* c : components_)
-        if (auto* t = dynamic_cast<T*>(c); t && c->isActiveAndEnabled()) return t;
+        if (T* t = c->as<T>(); t && c->isActiveAndEnabled()) return t;
     return nullptr;
 }
 
 template <class S>
 S* World::find() const {
     for (auto& [type, service] : services_)
-        if (type == typeid(S)) return static_cast<S*>(service.get());
+        if (type == typeIdOf<S>()) return static_cast<S*>(service.get());
     return nullptr;
 }
 
@@ -488,11 +520,11 @@ template <class S>
 S& World::provide(std::unique_ptr<S> service) {
     S& ref = *service;
     for (auto& [type, existing] : services_)
-        if (type == typeid(S)) {
+        if (type == typeIdOf<S>()) {
             existing = std::move(service);
             return ref;
         }
-    services_.emplace_back(typeid(S), std::move(service));
+    services_.emplace_back(typeIdOf<S>(), std::move(service));
     return ref;
 }
 

@@ -70,7 +70,7 @@ void Renderer::Impl::drawSprites(World& world, const glm::mat4& viewProjection, 
     };
     std::vector<Layer> layers;
     for (Component* c : world.allComponents()) {
-        auto* s = dynamic_cast<const SpriteRenderer*>(c);
+        auto* s = c->as<SpriteRenderer>();
         if (!s || !shows(*s) || !s->sprite || s->color.a <= 0) continue;
         glm::mat4 m = s->transform().localToWorld();
         Layer layer{s, {}, {1e9f, 1e9f, -1e9f, -1e9f}, s->color.a >= 0.999f && opaque(s->sprite->texture)};
@@ -117,7 +117,7 @@ void Renderer::Impl::drawSprites(World& world, const glm::mat4& viewProjection, 
 Renderer::Impl::MeshQueue Renderer::Impl::queueMeshes(World& world, const glm::mat4& view) {
     MeshQueue queue;
     for (Component* c : world.allComponents()) {
-        auto* r = dynamic_cast<const MeshRenderer*>(c);
+        auto* r = c->as<MeshRenderer>();
         if (!r || !shows(*r)) continue;
         const MeshFilter* filter = r->gameObject().get<MeshFilter>();
         if (!filter || !filter->mesh || filter->mesh->indices.empty()) continue;
@@ -187,7 +187,7 @@ void Renderer::Impl::drawTrails(World& world, const Camera& camera, const glm::m
     flatTransform_ = viewProjection;
     glm::vec3 eye = camera.transform().position();
     for (Component* c : world.allComponents()) {
-        auto* trail = dynamic_cast<const TrailRenderer*>(c);
+        auto* trail = c->as<TrailRenderer>();
         if (!trail || !shows(*trail) || trail->points().size() < 2) continue;
         const auto& points = trail->points();
         glm::vec4 tint = trail->material ? trail->material->color : glm::vec4(1);
@@ -217,7 +217,7 @@ void Renderer::Impl::drawParticles(World& world, const Camera& camera, const glm
     glm::mat4 toWorld = glm::inverse(camera.view());
     glm::vec3 right = glm::vec3(toWorld[0]), up = glm::vec3(toWorld[1]);
     for (Component* c : world.allComponents()) {
-        auto* system = dynamic_cast<const ParticleRenderer*>(c);
+        auto* system = c->as<ParticleRenderer>();
         if (!system || !shows(*system) || system->particles().empty()) continue;
         const Material* material = system->drawnMaterial();
         glm::vec4 tint = material ? material->color : glm::vec4(1);

@@ -114,7 +114,7 @@ glm::vec3 Camera::worldToScreenPoint(glm::vec3 world) const {
 
 Camera* Camera::main(World& world) {
     for (Component* c : world.allComponents())
-        if (auto* camera = dynamic_cast<Camera*>(c); camera && camera->isActiveAndEnabled() &&
+        if (auto* camera = c->as<Camera>(); camera && camera->isActiveAndEnabled() &&
                                                      camera->gameObject().tag == "MainCamera")
             return camera;
     return nullptr;

@@ -83,7 +83,7 @@ void ClearOfButtons::place() {
     std::vector<vx::Rect> taken;
     auto& ui = world().service<vx::UiSystem>();
     for (vx::Component* component : world().allComponents())
-        if (auto* button = dynamic_cast<vx::Button*>(component); button && button->isActiveAndEnabled())
+        if (auto* button = component->as<vx::Button>(); button && button->isActiveAndEnabled())
             if (auto extent = visibleExtent(*button, ui)) taken.push_back(*extent);
 
     // The banner stands on the safe area's bottom edge.

@@ -222,6 +222,33 @@ TEST_F(SceneTest, DestroyTakesTheWholeSubtree) {
     EXPECT_EQ(world.objectCount(), 0u);
 }
 
+// Lookups by type match a component's own class and the classes it derives from, and nothing else,
+// whichever kind is asked about first.
+struct Shape : Component {};
+struct Box final : Shape {};
+struct Ball final : Shape {};
+struct Label final : Component {};
+
+TEST_F(SceneTest, LookupsByTypeFindTheClassAndItsBasesOnly) {
+    GameObject& first = world.create("first");
+    Label& label = first.add<Label>();
+    Box& box = first.add<Box>();
+    GameObject& second = world.create("second");
+    Ball& ball = second.add<Ball>();
+
+    EXPECT_EQ(first.get<Shape>(), &box);  // past the label, which is asked first
+    EXPECT_EQ(first.get<Label>(), &label);
+    EXPECT_EQ(first.get<Ball>(), nullptr);
+    EXPECT_EQ(second.get<Shape>(), &ball);
+    EXPECT_EQ(second.get<Box>(), nullptr);
+    EXPECT_EQ(ball.as<Box>(), nullptr);
+    EXPECT_EQ(box.as<Component>(), &box);
+    EXPECT_EQ(world.findObjectOfType<Shape>(), &box);  // the first in creation order
+    EXPECT_EQ(world.findObjectOfType<Ball>(), &ball);
+    box.setEnabled(false);
+    EXPECT_EQ(world.findObjectOfType<Shape>(), &ball);
+}
+
 TEST_F(SceneTest, RoutinesStopOnDeactivationAndStopAll) {
     GameObject& o = world.create("o");
     auto& r = o.add<Recorder>(journal);
