@@ -26,10 +26,12 @@ target_compile_definitions(web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LO
 target_compile_options(web_sqlite PRIVATE -w -Oz)
 add_library(SQLite::SQLite3 ALIAS web_sqlite)
 
-# Exceptions are part of the game's error handling (bad saves, bad scripts). Coroutines are the
-# std::experimental ones of libc++ 13 on purpose (engine/core/compat.h): clang's notice that
-# they go away in a later release is no news.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+# Exceptions are part of the game's error handling (bad saves, bad scripts). They are
+# WebAssembly's own (node and browsers run them), not emscripten's JavaScript ones, which send
+# every call that may throw out to JavaScript and back. Coroutines are the std::experimental
+# ones of libc++ 13 on purpose (engine/core/compat.h): clang's notice that they go away in a
+# later release is no news.
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
 # The link step optimises the whole program (wasm-opt, the loader minified): half the download.
 add_link_options($<$<CONFIG:Release>:-O3>)
