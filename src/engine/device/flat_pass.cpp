@@ -76,7 +76,8 @@ void Renderer::Impl::drawImage(const Image& image, const Rect& rect, float alpha
         slicedQuad(rect, colour, textureOf(image.sprite), {picture->width, picture->height});
         return;
     }
-    state.magnified = !picture || (rect.width >= picture->width && rect.height >= picture->height);
+    state.mipmapped = picture && (float(picture->width) > kBilinearTexels * rect.width ||
+                                  float(picture->height) > kBilinearTexels * rect.height);
     quad(rect, colour, textureOf(image.sprite), state);
 }
 
@@ -92,6 +93,10 @@ void Renderer::Impl::drawTurnedImage(const Image& image, const RectTransform& rt
            d = corner(low.x, high.y, {0, 1});
     Batch state;
     state.texture = textureOf(image.sprite);
+    if (const Texture* picture = image.sprite ? image.sprite->texture.get() : nullptr) {
+        glm::vec2 drawn{glm::length(glm::vec3(toScreen[0])) * size.x, glm::length(glm::vec3(toScreen[1])) * size.y};
+        state.mipmapped = float(picture->width) > kBilinearTexels * drawn.x || float(picture->height) > kBilinearTexels * drawn.y;
+    }
     push(state, {a, b, c, a, c, d});
 }
 
@@ -108,7 +113,7 @@ void Renderer::Impl::slicedQuad(Rect r, glm::vec4 color, const GpuTexture& textu
     Batch state;
     state.texture = texture;
     // Corners at k, edges and middle stretched at least as much.
-    state.magnified = k >= 1;
+    state.mipmapped = k * kBilinearTexels < 1;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             Vertex a{{xs[i], ys[j], 0}, {us[i], vs[j]}, color}, b{{xs[i + 1], ys[j], 0}, {us[i + 1], vs[j]}, color},

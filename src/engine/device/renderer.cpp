@@ -64,11 +64,11 @@ Renderer::Impl::Impl() {
     // One texel has nothing to pick between levels for.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     // The pictures' own wrap (textureOf makes them repeat), without mipmaps.
-    glGenSamplers(1, &magnifiedSampler_);
-    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(magnifiedSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenSamplers(1, &bilinearSampler_);
+    glSamplerParameteri(bilinearSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(bilinearSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(bilinearSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(bilinearSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glGenVertexArrays(1, &flatVao_);
     glGenBuffers(1, &flatVbo_);
     glBindVertexArray(flatVao_);
@@ -90,7 +90,7 @@ Renderer::Impl::~Impl() {
     }
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture.id);
     glDeleteTextures(1, &white_.id);
-    glDeleteSamplers(1, &magnifiedSampler_);
+    glDeleteSamplers(1, &bilinearSampler_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteFramebuffers(1, &offscreen_.framebuffer);
@@ -192,7 +192,7 @@ void Renderer::Impl::dropExpired() {
 void Renderer::Impl::push(const Batch& state, std::initializer_list<Vertex> triangles) {
     bool same = state.texture.id == batchState_.texture.id && state.shine == batchState_.shine &&
                 state.shineBand == batchState_.shineBand && state.round == batchState_.round &&
-                state.magnified == batchState_.magnified;
+                state.mipmapped == batchState_.mipmapped;
     if (!same) {
         flush();
         batchState_ = state;
@@ -211,7 +211,7 @@ void Renderer::Impl::flush() {
     const GLint first = GLint(frameVertices_.size()), count = GLsizei(batch_.size());
     frameVertices_.insert(frameVertices_.end(), batch_.begin(), batch_.end());
     Signature signature;
-    signature.add(p).add(transform).add(b.texture.serial).add(b.shine).add(b.shineBand).add(b.round).add(b.magnified);
+    signature.add(p).add(transform).add(b.texture.serial).add(b.shine).add(b.shineBand).add(b.round).add(b.mipmapped);
     signature.add(state).bytes(batch_.data(), batch_.size() * sizeof(Vertex));
     std::vector<glm::vec3> corners(batch_.size());
     std::transform(batch_.begin(), batch_.end(), corners.begin(), [](const Vertex& v) { return v.position; });
@@ -226,7 +226,7 @@ void Renderer::Impl::flush() {
             glUniform1f(at(p, "uRound"), b.round ? 1.0f : 0.0f);
         }
         glBindTexture(GL_TEXTURE_2D, b.texture.id ? b.texture.id : white_.id);
-        glBindSampler(0, b.magnified ? magnifiedSampler_ : 0);
+        glBindSampler(0, b.mipmapped ? 0 : bilinearSampler_);
         glBindVertexArray(flatVao_);
         glDrawArrays(GL_TRIANGLES, first, count);
         glBindSampler(0, 0);
@@ -307,7 +307,7 @@ void Renderer::Impl::drawReference(const std::shared_ptr<const Texture>& texture
     beginPixels(frame_.pixels);
     float alpha = ++frames_ % 2 ? 0.9f : 0.91f;
     Batch sampling;
-    sampling.magnified = bilinear;
+    sampling.mipmapped = !bilinear;
     quad({0, 0, float(frame_.pixels.x), float(frame_.pixels.y)}, {1, 1, 1, alpha}, textureOf(texture), sampling);
     present();
 }

@@ -34,6 +34,19 @@ struct Vertex {
 inline bool shows(const Component& c) { return c.isActiveAndEnabled(); }
 inline GLint at(GlId program, const char* name) { return glGetUniformLocation(program, name); }
 
+// A picture drawn so that a pixel step crosses at most this many texels is sampled bilinear from
+// its full-size level: the texels it blends are then about all the pixel covers, and mipmaps would
+// give the same picture to the eye at a far higher price per pixel on a software renderer. Drawn
+// smaller, it is sampled from its mipmaps, which keep a shrunken picture from sparkling.
+constexpr float kBilinearTexels = 2;
+
+// The most texels one pixel step crosses at `at`, where one texel spans texelU and texelV (vectors
+// along the texture's u and v) seen through toClip; infinite behind the eye or edge on.
+float texelsPerPixel(glm::vec3 at, glm::vec3 texelU, glm::vec3 texelV, const glm::mat4& toClip, glm::ivec2 pixels);
+// Whether a texture of this many texels on the mesh, drawn through toClip, needs its mipmaps
+// somewhere on the triangles drawn.
+bool needsMipmaps(const Mesh& mesh, glm::ivec2 texels, const glm::mat4& toClip, glm::ivec2 pixels, bool backFacesCulled);
+
 struct Renderer::Impl {
     struct GpuMesh {
         std::weak_ptr<const Mesh> source;
@@ -52,9 +65,7 @@ struct Renderer::Impl {
         glm::vec4 shine{0.0f};      // band colour; alpha 0 when the image has no shine
         glm::vec2 shineBand{0.0f};  // centre and half width, in the image's u
         bool round = false;         // particles: a soft disc instead of the square
-        // Drawn at a pixel a texel or larger everywhere: sampled without the mipmaps, which would
-        // give the same colours at a higher price per pixel.
-        bool magnified = false;
+        bool mipmapped = false;     // sampled from the mipmaps, else bilinear (see kBilinearTexels)
     };
     // The GL state of a draw. Every draw sets all of it, so any of a frame's draws can be
     // drawn again without the others.
@@ -146,7 +157,7 @@ struct Renderer::Impl {
     void label(const std::string& text, int pixelSize, bool bold, glm::vec2 centre, glm::vec4 colour, Fonts& fonts);
 
     Programs programs_;
-    GlId magnifiedSampler_ = 0;       // for Batch::magnified
+    GlId bilinearSampler_ = 0;        // the pictures' own wrap, without their mipmaps
     GlId flatVao_ = 0, flatVbo_ = 0;  // the frame's flat vertices, uploaded once
     GpuTexture white_;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -28,39 +29,44 @@ void Renderer::Impl::drawScene(World& world, const Camera& camera, glm::ivec2 pi
     drawParticles(world, camera, viewProjection);
 }
 
+// The pixel steps of one texel along u and along v, as the projection's derivative at the point
+// gives them (as a GPU's choice of mipmap level does); the texel steps of one pixel step across
+// and one up are the rows of its inverse.
+float texelsPerPixel(glm::vec3 at, glm::vec3 texelU, glm::vec3 texelV, const glm::mat4& toClip, glm::ivec2 pixels) {
+    constexpr float never = std::numeric_limits<float>::infinity();
+    const glm::vec4 clip = toClip * glm::vec4(at, 1);
+    if (clip.w <= 0) return never;
+    auto onScreen = [&](glm::vec3 step) {
+        glm::vec4 d = toClip * glm::vec4(step, 0);
+        return (glm::vec2(d) * clip.w - glm::vec2(clip) * d.w) / (clip.w * clip.w) * 0.5f * glm::vec2(pixels);
+    };
+    glm::mat2 texelToPixel(onScreen(texelU), onScreen(texelV));
+    if (std::abs(glm::determinant(texelToPixel)) < 1e-12f) return never;
+    glm::mat2 pixelToTexel = glm::inverse(texelToPixel);
+    glm::vec2 across(pixelToTexel[0][0], pixelToTexel[1][0]), up(pixelToTexel[0][1], pixelToTexel[1][1]);
+    return std::max(glm::length(across), glm::length(up));
+}
+
+namespace {
+
+// Whether a texture on the quad with these corners (uv 0,0 1,0 1,1 0,1) needs its mipmaps: the
+// texel footprint of a pixel step, worked out at each corner, where a flat quad in perspective
+// has its extremes.
+bool quadNeedsMipmaps(const std::array<glm::vec3, 4>& corners, glm::ivec2 texels, const glm::mat4& viewProjection,
+                      glm::ivec2 pixels) {
+    glm::vec3 u = (corners[1] - corners[0]) / float(texels.x), v = (corners[3] - corners[0]) / float(texels.y);
+    return std::any_of(corners.begin(), corners.end(), [&](glm::vec3 corner) {
+        return texelsPerPixel(corner, u, v, viewProjection, pixels) > kBilinearTexels;
+    });
+}
+
+}  // namespace
+
 // Sprite layers hang behind everything else (the backdrop): at the far end of the depth range,
 // tested but never written, in their sorting order, then creation order. A sprite is a unit
 // square centred on its object, so its transform's scale gives its size in world units. A layer
 // wholly behind an opaque one is not drawn at all, nor one faded out: filling the screen twice is
 // most of a software renderer's frame.
-namespace {
-
-// Whether a texture on the quad with these corners (uv 0,0 1,0 1,1 0,1) shows every texel at two
-// pixels or more: the texel footprint of a pixel step, worked out at each corner, where a flat
-// quad in perspective has its extremes.
-bool magnifiedTwice(const std::array<glm::vec3, 4>& corners, glm::ivec2 texels, const glm::mat4& viewProjection,
-                    glm::ivec2 pixels) {
-    auto onScreen = [&](glm::vec3 p) -> std::optional<glm::vec2> {
-        glm::vec4 clip = viewProjection * glm::vec4(p, 1);
-        if (clip.w <= 0) return std::nullopt;
-        return (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(pixels);
-    };
-    glm::vec3 u = (corners[1] - corners[0]) / float(texels.x), v = (corners[3] - corners[0]) / float(texels.y);
-    for (glm::vec3 corner : corners) {
-        auto at = onScreen(corner), alongU = onScreen(corner + u), alongV = onScreen(corner + v);
-        if (!at || !alongU || !alongV) return false;
-        glm::mat2 texelToPixel(*alongU - *at, *alongV - *at);
-        if (std::abs(glm::determinant(texelToPixel)) < 1e-6f) return false;
-        glm::mat2 pixelToTexel = glm::inverse(texelToPixel);
-        // Rows: the texel steps of one pixel step across and one up.
-        glm::vec2 across(pixelToTexel[0][0], pixelToTexel[1][0]), up(pixelToTexel[0][1], pixelToTexel[1][1]);
-        if (std::max(glm::length(across), glm::length(up)) > 0.5f) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void Renderer::Impl::drawSprites(World& world, const glm::mat4& viewProjection, glm::ivec2 pixels) {
     struct Layer {
         const SpriteRenderer* sprite;
@@ -103,7 +109,7 @@ void Renderer::Impl::drawSprites(World& world, const glm::mat4& viewProjection, 
         Batch state;
         state.texture = textureOf(s->sprite);
         const Texture& picture = *s->sprite->texture;
-        state.magnified = magnifiedTwice(p, {picture.width, picture.height}, viewProjection, pixels);
+        state.mipmapped = quadNeedsMipmaps(p, {picture.width, picture.height}, viewProjection, pixels);
         Vertex a{p[0], {0, 0}, s->color}, b{p[1], {1, 0}, s->color}, c{p[2], {1, 1}, s->color}, d{p[3], {0, 1}, s->color};
         push(state, {a, b, c, a, c, d});
         // An opaque layer needs no blending, and blending is a good part of a full-screen fill.
@@ -145,6 +151,43 @@ void Renderer::Impl::lightScene(World& world, const Camera& camera, const glm::m
                            .value();
 }
 
+namespace {
+
+// Whether the triangle lies wholly in front of the eye and turned away from it, wound the
+// other way round on the screen than a face turned to it (see present).
+bool turnedAway(const glm::vec3 (&p)[3], const glm::mat4& toClip) {
+    glm::vec2 screen[3];
+    for (int k = 0; k < 3; ++k) {
+        glm::vec4 clip = toClip * glm::vec4(p[k], 1);
+        if (clip.w <= 0) return false;
+        screen[k] = glm::vec2(clip) / clip.w;
+    }
+    glm::vec2 a = screen[1] - screen[0], b = screen[2] - screen[0];
+    return a.x * b.y - a.y * b.x > 0;
+}
+
+}  // namespace
+
+// At each corner of each triangle drawn: the texture's footprint there, along its own u and v.
+bool needsMipmaps(const Mesh& mesh, glm::ivec2 texels, const glm::mat4& toClip, glm::ivec2 pixels, bool backFacesCulled) {
+    if (mesh.uvs.size() < mesh.positions.size()) return false;  // the texture's one corner everywhere
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const std::uint32_t i[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
+        const glm::vec3 p[3] = {mesh.positions[i[0]], mesh.positions[i[1]], mesh.positions[i[2]]};
+        if (backFacesCulled && turnedAway(p, toClip)) continue;
+        const glm::mat2 uvEdges(mesh.uvs[i[1]] - mesh.uvs[i[0]], mesh.uvs[i[2]] - mesh.uvs[i[0]]);
+        if (std::abs(glm::determinant(uvEdges)) < 1e-12f) continue;  // one line of the texture at most
+        // The position's change along u and along v: the edges times the inverse of their uv change.
+        const glm::mat2 toUv = glm::inverse(uvEdges);
+        const glm::vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
+        const glm::vec3 alongU = e1 * toUv[0][0] + e2 * toUv[0][1], alongV = e1 * toUv[1][0] + e2 * toUv[1][1];
+        const glm::vec3 texelU = alongU / float(texels.x), texelV = alongV / float(texels.y);
+        for (const glm::vec3& corner : p)
+            if (texelsPerPixel(corner, texelU, texelV, toClip, pixels) > kBilinearTexels) return true;
+    }
+    return false;
+}
+
 void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
     flush();
     const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f));
@@ -153,6 +196,9 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
         const glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
         const GpuTexture texture = item.material ? textureOf(item.material->mainTexture) : white_;
         const glm::mat4 model = item.renderer->transform().localToWorld();
+        const bool mipmapped = texture.id != white_.id &&
+                               needsMipmaps(*item.mesh, {texture.width, texture.height}, light_.viewProjection * model, frame_.pixels,
+                                            state_.cullBack);
         const DrawState state = state_;
         const GlId vao = mesh.vao;
         const int indexCount = mesh.indexCount;
@@ -160,7 +206,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
         for (int c = 0; c < 8; ++c)
             corners[c] = {c & 1 ? mesh.high.x : mesh.low.x, c & 2 ? mesh.high.y : mesh.low.y, c & 4 ? mesh.high.z : mesh.low.z};
         Signature signature;
-        signature.add(light_.signature).add(mesh.serial).add(texture.serial).add(model).add(tint).add(state);
+        signature.add(light_.signature).add(mesh.serial).add(texture.serial).add(mipmapped).add(model).add(tint).add(state);
         record(boundsOf(corners.data(), corners.size(), light_.viewProjection * model, frame_.pixels), signature.value(), [=, this] {
             apply(state);
             const SceneLight& l = light_;
@@ -176,8 +222,10 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
             glUniformMatrix4fv(at(l.program, "uModel"), 1, GL_FALSE, glm::value_ptr(model));
             glUniform4fv(at(l.program, "uColor"), 1, glm::value_ptr(tint));
             glBindTexture(GL_TEXTURE_2D, texture.id);
+            glBindSampler(0, mipmapped ? 0 : bilinearSampler_);
             glBindVertexArray(vao);
             glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+            glBindSampler(0, 0);
         });
     }
 }
@@ -193,6 +241,7 @@ void Renderer::Impl::drawTrails(World& world, const Camera& camera, const glm::m
         glm::vec4 tint = trail->material ? trail->material->color : glm::vec4(1);
         Batch state;
         state.texture = trail->material ? textureOf(trail->material->mainTexture) : white_;
+        state.mipmapped = state.texture.id != white_.id;  // along a ribbon of any shape
         auto edge = [&](std::size_t i, float side) {
             glm::vec3 along = points[std::min(i + 1, points.size() - 1)].position - points[i ? i - 1 : 0].position;
             glm::vec3 across = glm::cross(along, eye - points[i].position);
@@ -224,6 +273,7 @@ void Renderer::Impl::drawParticles(World& world, const Camera& camera, const glm
         Batch state;
         state.texture = material ? textureOf(material->mainTexture) : white_;
         state.round = !material || !material->mainTexture;
+        state.mipmapped = !state.round;  // a picture on a quad of the system's size, however near
         for (const auto& p : system->particles()) {
             float life = system->lifetime > 0 ? glm::clamp(p.age / system->lifetime, 0.0f, 1.0f) : 0.0f;
             glm::vec4 colour = tint * glm::vec4(1, 1, 1, 1 - life);
