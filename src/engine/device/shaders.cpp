@@ -20,15 +20,22 @@ uniform mat4 uModel;
 uniform mat4 uView;
 uniform mat4 uViewProjection;
 uniform vec3 uLight;
+#ifdef FOG
+uniform vec2 uFogRange;
+out float vSeen;
+#endif
 out float vLight;
 out vec2 vUv;
-out float vDepth;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 n = normalize(mat3(uModel) * aNormal);
     vLight = 0.55 + 0.55 * max(dot(n, uLight), 0.0);
     vUv = aUv;
-    vDepth = -(uView * world).z;
+#ifdef FOG
+    // Linear in the depth, so interpolated across a face it is what each pixel would work out;
+    // only the clamp to the fog's range is the pixel's.
+    vSeen = (uFogRange.y + (uView * world).z) / max(uFogRange.y - uFogRange.x, 0.001);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -36,20 +43,18 @@ void main() {
 constexpr const char* litFragment = R"(
 in float vLight;
 in vec2 vUv;
-in float vDepth;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
 #ifdef FOG
+in float vSeen;
 uniform vec4 uFogColor;
-uniform vec2 uFogRange;
 #endif
 out vec4 fragColor;
 void main() {
     vec4 base = texture(uTexture, vUv) * uColor;
     vec3 rgb = base.rgb * vLight;
 #ifdef FOG
-    float seen = clamp((uFogRange.y - vDepth) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    rgb = mix(uFogColor.rgb, rgb, seen);
+    rgb = mix(uFogColor.rgb, rgb, clamp(vSeen, 0.0, 1.0));
 #endif
     fragColor = vec4(rgb, base.a);
 }
