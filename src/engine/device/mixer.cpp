@@ -31,8 +31,9 @@ struct Mixer::Device {
     }
 };
 
-Mixer::Mixer(bool mute) {
-    if (mute) return;  // muted: no device at all, so nothing can ever be heard
+Mixer::Mixer(bool mute) : mute_(mute) {}
+
+void Mixer::openDevice() {
     try {
         device_ = std::make_unique<Device>();
     } catch (const std::exception& e) {
@@ -118,12 +119,19 @@ void Mixer::release(Voice& voice) {
     voice.clip.reset();
 }
 
+// The first frame goes on screen before any sound: opening the device may wait on a sound
+// server, and making the samples of the clips to come takes a worker a while. Muted, neither
+// ever happens, so nothing can ever be heard.
 void Mixer::sync(World& world) {
-    if (!device_) return;
+    if (mute_ || ++syncs_ == 1) return;
     auto* audio = world.find<Audio>();
-    if (++syncs_ == 2 && audio)
-        for (const auto& clip : audio->upcoming)
-            if (clip) askSamples(world, slotOf(clip), clip);
+    if (syncs_ == 2) {
+        openDevice();
+        if (device_ && audio)
+            for (const auto& clip : audio->upcoming)
+                if (clip) askSamples(world, slotOf(clip), clip);
+    }
+    if (!device_) return;
     std::map<const AudioSource*, Voice> live;
     if (audio)
         for (AudioSource* source : audio->sources()) {

@@ -20,8 +20,8 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // Once a frame, before it is drawn. From the second frame on, the samples of the world's
-    // upcoming clips are made on its background worker, the first frame not kept waiting by them.
+    // Once a frame, before it is drawn. The sound starts with the second frame: the device is
+    // opened and the samples of the world's upcoming clips made on its background worker.
     void sync(World& world);
 
 private:
@@ -42,6 +42,7 @@ private:
     void askSamples(World& world, Buffer& slot, const std::shared_ptr<const AudioClip>& clip);
     // 0 while the clip's samples are still to come.
     unsigned bufferOf(World& world, const std::shared_ptr<const AudioClip>& clip);
+    void openDevice();
     void start(World& world, Voice& voice, const AudioSource& source);
     void follow(Voice& voice, const AudioSource& source);
     void release(Voice& voice);
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<Device> device_;
     std::map<const AudioClip*, Buffer> buffers_;
     std::map<const AudioSource*, Voice> voices_;
+    bool mute_;
     long syncs_ = 0;
 };
 
