@@ -613,14 +613,20 @@ test('installable: no errors for the manifest and the service worker; each file 
     executablePath: process.env.VX_CHROMIUM || '/usr/bin/chromium', args: flags, viewport: size,
   });
   t.after(() => context.close());
-  // The first visit: the service worker's copies of the files the page loaded are revalidated
-  // (answered 304), never downloaded again.
+  // The first visit, over a phone's link: the service worker's copies of the files the page
+  // loaded are revalidated (answered 304), never downloaded again.
   const downloads = new Map();
   const count = (request, response) => response.on('finish', () => {
     if (response.statusCode === 200) downloads.set(request.url, (downloads.get(request.url) || 0) + 1);
   });
   server.on('request', count);
-  const page = await open(context);
+  const page = await context.newPage();
+  await (await context.newCDPSession(page)).send('Network.emulateNetworkConditions',
+    { offline: false, latency: 40, downloadThroughput: 1 << 20, uploadThroughput: 1 << 18 });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 30000 });
   await page.evaluate(() => navigator.serviceWorker.ready);
   server.off('request', count);
   assert.ok(downloads.get('/velorix.wasm'), [...downloads.keys()].join(' '));

@@ -208,6 +208,7 @@ EM_JS(void, vx_first_frame_drawn, (), {
     Module.vxFirstFrame = performance.now();
     var status = document.getElementById('status');
     if (status) status.remove();
+    if (Module.vxOnFirstFrame) Module.vxOnFirstFrame();
 });
 
 EM_JS(void, vx_show_failure, (const char* message), {
