@@ -56,7 +56,7 @@ namespace {
 // promotion service the host named, where it is an http or https address.
 vx::game::GameSettings settingsOfHost() {
     vx::game::GameSettings settings;
-    settings.webLink = VX_WEB_GAME_URL;
+    settings.webLink = vx::webGameUrl;
     char named[2048];
     int length = host_promotion_service(named, sizeof named);
     if (length == 0) return settings;

@@ -23,12 +23,7 @@ add_custom_target(web-fonts DEPENDS ${font_files})
 
 vx_module(vx_device ROOT backends DIRS engine/device DEPS vx_engine web_headers)
 vx_module(vx_web ROOT backends DIRS engine/web DEPS vx_device)
-# Where the web game is played, for the share message's link; a placeholder (the .example
-# domain answers nothing) until a host sets the address it serves the site at.
-set(VX_WEB_GAME_URL "https://velorix.example/play/" CACHE STRING
-    "Address of the web game, linked from the share message (placeholder by default)")
 add_executable(velorix-web app/web_main.cpp)
-target_compile_definitions(velorix-web PRIVATE "VX_WEB_GAME_URL=\"${VX_WEB_GAME_URL}\"")
 target_include_directories(velorix-web PRIVATE ${CMAKE_BINARY_DIR}/include-roots/app)
 target_link_libraries(velorix-web PRIVATE vx_web vx_wiring)
 set_target_properties(velorix-web PROPERTIES OUTPUT_NAME velorix RUNTIME_OUTPUT_DIRECTORY ${VX_SITE_DIR})

@@ -132,6 +132,10 @@ class DesktopOs final : public Os {
 public:
     using Os::Os;
     void share(std::string_view text, std::string_view title) override;
+    // The file goes to the downloads folder ($XDG_DOWNLOAD_DIR, else ~/Downloads, else the home
+    // folder), the message to the clipboard.
+    void shareWithFile(std::string_view text, std::string_view title, std::string_view fileName,
+                       std::string_view bytes) override;
     // Once a frame, on the main thread: reaps the openers and launchers that have ended, and
     // tells the player of the links an opener gave up on.
     void reportOpenerAnswers();

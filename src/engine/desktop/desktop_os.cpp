@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/desktop/desktop.h"
+#include "engine/os/files.h"
 
 extern char** environ;
 
@@ -32,6 +33,14 @@ std::vector<std::filesystem::path> splitPaths(const std::string& list) {
         start = end + 1;
     }
     return paths;
+}
+
+std::filesystem::path downloadsFolder() {
+    std::filesystem::path named = environmentOr("XDG_DOWNLOAD_DIR", "");
+    if (named.is_absolute()) return named;
+    std::filesystem::path home = environmentOr("HOME", "");
+    std::error_code error;
+    return std::filesystem::is_directory(home / "Downloads", error) ? home / "Downloads" : home;
 }
 
 }  // namespace
@@ -89,6 +98,24 @@ void DesktopOs::share(std::string_view text, std::string_view title) {
     }
     spdlog::info("share '{}': message copied to the clipboard", title);
     feedback("Link copied to the clipboard");
+}
+
+void DesktopOs::shareWithFile(std::string_view text, std::string_view title, std::string_view fileName,
+                              std::string_view bytes) {
+    std::filesystem::path file = downloadsFolder() / std::filesystem::path(fileName).filename();
+    std::string error;
+    if (!writeAtomically(file, bytes, error)) {
+        spdlog::error("could not save {}: {}", file.string(), error);
+        share(text, title);
+        return;
+    }
+    spdlog::info("share '{}': file saved as {}", title, file.string());
+    if (SDL_SetClipboardText(std::string(text).c_str()) != 0) {
+        spdlog::error("could not copy the share message: {}", SDL_GetError());
+        feedback("Saved as " + file.string());
+        return;
+    }
+    feedback("Copied to the clipboard, and saved as " + file.string());
 }
 
 bool DesktopOs::hasApp(std::string_view bundleId) {

@@ -75,7 +75,12 @@ bool Os::openUrl(std::string_view url) {
 }
 
 void HeadlessOs::share(std::string_view text, std::string_view title) {
-    shares_.push_back({std::string(text), std::string(title)});
+    shares_.push_back({std::string(text), std::string(title), {}, {}});
+}
+
+void HeadlessOs::shareWithFile(std::string_view text, std::string_view title, std::string_view fileName,
+                               std::string_view bytes) {
+    shares_.push_back({std::string(text), std::string(title), std::string(fileName), std::string(bytes)});
 }
 
 bool HeadlessOs::hasApp(std::string_view bundleId) {

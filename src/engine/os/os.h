@@ -44,6 +44,13 @@ public:
     // anything else is refused with a log line. False when refused or the system could not open it.
     bool openUrl(std::string_view url);
     virtual void share(std::string_view text, std::string_view title) = 0;
+    // Shares the message and gives the player the file as well, where the system keeps files
+    // for the player (the desktop: the downloads folder, the place told in its feedback); a
+    // system without such a place shares the message alone.
+    virtual void shareWithFile(std::string_view text, std::string_view title, std::string_view /*fileName*/,
+                               std::string_view /*bytes*/) {
+        share(text, title);
+    }
     // Whether an app with this identifier is installed and can be started; false for anything
     // that is not an app identifier, without asking the system.
     bool isAppInstalled(std::string_view bundleId);
@@ -92,10 +99,14 @@ public:
     struct Share {
         std::string text;
         std::string title;
+        std::string fileName;  // and fileBytes: the file given with it, if any
+        std::string fileBytes;
     };
     using Os::Os;
 
     void share(std::string_view text, std::string_view title) override;
+    void shareWithFile(std::string_view text, std::string_view title, std::string_view fileName,
+                       std::string_view bytes) override;
     void setInstalled(std::string bundleId, bool installed);
     // As a web page's system: it tells of no installed app.
     void hideInstalledApps() { seesApps_ = false; }

@@ -108,6 +108,14 @@ std::string encodeRecording(const Recording& recording);
 Recording decodeRecording(std::string_view bytes);
 Recording readRecording(const std::filesystem::path& file);
 
+// A recording as a link to the web game: the file compressed (zlib) and in base64url in the
+// address's fragment, after "#replay=", which a browser never sends to a server.
+inline constexpr std::string_view kReplayFragment = "#replay=";
+std::string replayLink(std::string_view webGame, std::string_view recordingFile);
+// The recording file a page address's fragment holds; none when it holds no replay. Throws
+// ReplayError for a link cut short or changed (what it holds is decodeRecording's to judge).
+std::optional<std::string> recordingInFragment(std::string_view fragment);
+
 // The game's side of a recording: what a run's outcome is, and more of its state for the checks
 // frame by frame (where the ball is, say), so a drift that changes no count yet shows at once.
 // The game sets both once it is in.

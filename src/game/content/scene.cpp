@@ -127,6 +127,7 @@ void buildScene(vx::World& world, const GameSettings& settings) {
         game.android_link = settings.androidLink;
         game.ios_link = settings.iosLink;
         game.web_link = settings.webLink;
+        game.web_game = settings.webGame;
         setScreens(game);
         buildAtmosphere(world, game);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/os/version.h"
+
 namespace vx::game {
 
 namespace settings {
@@ -37,11 +39,13 @@ inline std::string promotionServiceAt(std::string_view address) {
 
 // What a program settles about one game before loading it (loadGame takes it): the store pages
 // that the share message and the rating button lead to, the game's web page that the share
-// message adds where it is given (the web build's), and the promotion service the earn screen asks.
+// message adds where it is given (the web build's), the web game that a shared run's link plays
+// in, and the promotion service the earn screen asks.
 struct GameSettings {
     std::string androidLink{settings::androidLink};
     std::string iosLink{settings::iosLink};
     std::string webLink;
+    std::string webGame{webGameUrl};
     std::string promotionServiceUrl{settings::defaultPromotionServiceUrl};
 };
 

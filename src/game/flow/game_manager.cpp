@@ -452,6 +452,24 @@ void GameManager::Containt_Size_Fitter(vx::Text& text) {
 
 void GameManager::Share_Btn() { flow::osOf(world()).share(gameShareMsg, "Share your high score"); }
 
+// The run's recording as the recorder last kept it, between frames (a snapshot taken now, in the
+// middle of a frame, would end on a state no replay reaches). Without one the message goes alone.
+void GameManager::shareRun() {
+    auto* recorder = recorderOf(world());
+    std::optional<std::string> run;
+    try {
+        if (recorder && !recorder->lastRunFile().empty() && !web_game.empty()) run = vx::encodeRecording(vx::readRecording(recorder->lastRunFile()));
+    } catch (const vx::ReplayError& e) {
+        spdlog::warn("the run is shared without its replay: {}", e.what());
+    }
+    if (!run) return Share_Btn();
+    auto* gems = counters();
+    std::string message = gameShareMsg + "\n\nWatch my run :\n" + vx::replayLink(web_game, *run);
+    std::string file = "Velorix run, " + std::to_string(gems ? gems->score : 0) + " points" +
+                       std::string(vx::kReplayExtension);
+    flow::osOf(world()).shareWithFile(message, "Share your high score", file, *run);
+}
+
 void GameManager::RateUs_Btn() { flow::osOf(world()).openUrl(android_link); }
 
 // ---- helpers ----

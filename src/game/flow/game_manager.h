@@ -55,11 +55,13 @@ public:
     bool modeIsNormal = true;
     bool is_pause = false;
     vx::Handle<vx::GameObject> screenParent;
-    // The store pages, and the game in a browser where the program gives it; content sets them
-    // from the game's settings as it builds the scene.
+    // The store pages, the game in a browser where the program gives it (for the share message),
+    // and the web game a shared run's link plays in; content sets them from the game's settings
+    // as it builds the scene.
     std::string android_link;
     std::string ios_link;
     std::string web_link;
+    std::string web_game;
     std::string gameShareMsg;
     static constexpr std::string_view selectedBallPreferenceKey = prefkey::selectedBall;
     static constexpr std::string_view ballShopDataKey = prefkey::ballShopData;
@@ -117,6 +119,8 @@ public:
     void SetGemesTextWidth();
     void Containt_Size_Fitter(vx::Text& text);
     void Share_Btn();
+    // The game-over share: the message with the run just played, as a link and as a file.
+    void shareRun();
     void RateUs_Btn();
     void Pause_game();
     // Dresses the ball (`player`) in that skin texture.

@@ -46,7 +46,7 @@ void GameOverScreenControl::start() {
 }
 
 void GameOverScreenControl::Share_Btn() {
-    if (auto* game = GameManager::inst.need()) game->Share_Btn();
+    if (auto* game = GameManager::inst.need()) game->shareRun();
 }
 
 void GameOverScreenControl::Restart_Button() {
