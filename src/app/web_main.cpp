@@ -112,6 +112,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE float velorix_ball_x() {
     return ball ? ball->transform().position().x : 0;
 }
 
+// How many frames the game has run, or 0 before it is in: with the ball's place, the frame a touch
+// first moved it.
+extern "C" EMSCRIPTEN_KEEPALIVE double velorix_frame() { return game ? double(game->frameCount()) : 0; }
+
 // Where the main camera shows that point of the world, as "x y" in canvas pixels from the bottom
 // left; empty without a camera.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_screen_point(float x, float y, float z) {

@@ -242,8 +242,29 @@ test('two overlapping thumbs make two moves, each as its finger lands', async ()
   const left = { x: size.width * 0.25, y: size.height * 0.7, id: 2 };
   const touch = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
 
+  // The frame the game has run when the finger lands, and the first whose end leaves the ball
+  // off its lane, read after each frame the page draws.
+  await page.evaluate(() => {
+    const frame = () => Module.ccall('velorix_frame', 'number', [], []);
+    const ballX = () => Module.ccall('velorix_ball_x', 'number', [], []);
+    window.vxLatency = {};
+    addEventListener('touchstart', () => { vxLatency.touchFrame = frame(); vxLatency.touchAt = performance.now(); },
+                     { capture: true, once: true });
+    const watch = (at) => {
+      if (vxLatency.touchFrame !== undefined && ballX() !== 0) {
+        vxLatency.movedFrame = frame();
+        vxLatency.movedAt = at;
+      } else requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  });
   await touch('touchStart', [right]);
   await ballRests(page, 1);  // the right thumb is still down
+  const latency = await page.evaluate(() => vxLatency);
+  const frames = latency.movedFrame - latency.touchFrame;
+  console.log(`touch to the ball leaving its lane: ${frames} frame(s), ` +
+              `${(latency.movedAt - latency.touchAt).toFixed(0)} ms to the frame that drew it`);
+  assert.equal(frames, 1, 'the first frame after the touch moves the ball');
   await touch('touchStart', [right, left]);
   await ballRests(page, 0);
   await touch('touchEnd', [left]);

@@ -304,6 +304,45 @@ TEST_F(UiTest, OverlappingFingersEachClickTheirOwnButton) {
     }
 }
 
+// Quick fingers crowd a frame with taps. Every press reaches its button, whichever finger made it and
+// however many came before it in the frame: what a press does is the game's to decide, not lost here.
+TEST_F(UiTest, EveryTapOfAFrameClicksOnPress) {
+    std::vector<std::string> clicks;
+    RectTransform& left = *button("left", canvas, clicks).get<RectTransform>();
+    left.anchoredPosition = {-200, 0};
+    RectTransform& right = *button("right", canvas, clicks).get<RectTransform>();
+    right.anchoredPosition = {200, 0};
+    left.gameObject().get<Button>()->clicksOnPress = right.gameObject().get<Button>()->clicksOnPress = true;
+    frame();
+    struct Tap {
+        RectTransform* on;
+        int finger;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tap> taps;  // each a press and its release, all in one frame
+        std::vector<std::string> clicks;
+    };
+    const Case cases[] = {
+        {"two taps of one finger", {{&right, 1}, {&right, 1}}, {"right", "right"}},
+        {"two fingers, one after the other", {{&right, 1}, {&right, 2}}, {"right", "right"}},
+        {"both halves", {{&right, 1}, {&left, 2}}, {"right", "left"}},
+        {"the mouse and a finger", {{&left, 0}, {&right, 1}}, {"left", "right"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks.clear();
+        for (const Tap& tap : c.taps) {
+            world.input().pointer({PointerEvent::Kind::Press, centreOf(*tap.on), 0, tap.finger});
+            world.input().pointer({PointerEvent::Kind::Release, centreOf(*tap.on), 0, tap.finger});
+        }
+        frame();
+        EXPECT_EQ(clicks, c.clicks);
+        frame();
+        EXPECT_EQ(clicks, c.clicks);  // nothing left over for the next frame
+    }
+}
+
 TEST_F(UiTest, ClickListenersAddAndRemoveAll) {
     GameObject& object = element("button", canvas).gameObject();
     object.add<Image>();

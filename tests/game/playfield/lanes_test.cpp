@@ -57,6 +57,21 @@ TEST_F(LanesTest, APressDuringAMoveIsDroppedEvenTowardTheOtherSide) {
     EXPECT_EQ(x(), -3.0f);
 }
 
+// A move starts on the frame of its press (the ball leaves its lane before that frame is drawn),
+// and the frame after it lands takes the next press: quick taps lose nothing but the presses made
+// while the ball is in the air.
+TEST_F(LanesTest, AMoveStartsOnItsPressFrameAndTheNextPressIsTakenOnLanding) {
+    startRun();
+    ghostBall();
+    game.click("RightButton");
+    EXPECT_GT(x(), 0.0f);
+    while (clips().isPlaying()) game.frames(1);
+    EXPECT_EQ(x(), 3.0f);
+    game.click("LeftButton");
+    EXPECT_TRUE(clips().isPlaying("SecondLeft"));
+    EXPECT_LT(x(), 3.0f);
+}
+
 TEST_F(LanesTest, LeftThenRightComesBackToTheMiddleExactly) {
     startRun();
     ghostBall();
