@@ -112,7 +112,7 @@ TEST(ReplayFile, WhatThisBuildCannotPlayIsRefusedByName) {
         std::string says;
     };
     for (const Case& c : {Case{"PNG\x89 not a replay at all", "not a Velorix replay"},
-                          Case{vx::encodeRecording(newer), "recorded by Velorix 9.9.9 in replay format 2"},
+                          Case{vx::encodeRecording(newer), "recorded by Velorix 9.9.9 in replay format " + std::to_string(vx::kReplayFormat + 1)},
                           Case{flipped, "damaged"}, Case{good.substr(0, good.size() - 9), "damaged"},
                           Case{good.substr(0, 10), "damaged"}, Case{"", "not a Velorix replay"}}) {
         try {
@@ -152,3 +152,39 @@ TEST(Recorder, KeepsTheLastRunAndTheBestRunInItsFolder) {
 }
 
 }  // namespace
+
+// WATCH on the game-over panel shows the run just played, on the home screen the best run; where
+// the session keeps no runs it does nothing at all, so that a replay of a session plays on as it did.
+TEST(Watch, TheGameOverPanelShowsTheLastRunAndTheHomeScreenTheBest) {
+    constexpr const char* script = R"(ads interstitial fill off
+wait 7.1
+click StartButton
+wait 15
+expect screens.endPanel == true
+wait 1
+click WatchButton
+click HomeButton
+wait 1
+click WatchButton
+)";
+    auto folder = vx::test::scratchFolder();
+    for (bool kept : {true, false}) {
+        vx::HeadlessOptions options;
+        if (kept) options.recorder.folder = folder / "replays";
+        vx::app::ConsoleRun session(options);
+        std::istringstream in(script);
+        std::ostringstream out, err;
+        EXPECT_EQ(session.run(in, out, err), 0) << err.str();
+        const auto& watched = session.backend().os().replaysWatched();
+        if (!kept) {
+            EXPECT_TRUE(watched.empty());
+            continue;
+        }
+        ASSERT_EQ(watched.size(), 2u);
+        EXPECT_EQ(watched[0], folder / "replays" / "last.vxr");
+        EXPECT_EQ(watched[1], folder / "replays" / "best.vxr");
+        Recording best = vx::readRecording(watched[1]);
+        EXPECT_TRUE(best.lastRun() && best.lastRun()->second) << "the run is there to its end";
+        EXPECT_TRUE(vx::app::verifyReplay(best).asRecorded);
+    }
+}

@@ -139,6 +139,10 @@ public:
     // Once a frame, on the main thread: reaps the openers and launchers that have ended, and
     // tells the player of the links an opener gave up on.
     void reportOpenerAnswers();
+    // Another window of the game plays the file (velorix --replay FILE); a replay's own Os
+    // (replaysShown false) starts none.
+    bool watchReplay(const std::filesystem::path& file) override;
+    void showReplays(bool shown) { replaysShown_ = shown; }
     // Openers and launchers started and not reaped yet.
     int programsRunning() const { return static_cast<int>(started_.size()); }
 
@@ -153,6 +157,7 @@ private:
         int pid;
         std::string link;
     };
+    bool replaysShown_ = true;
     std::vector<Started> started_;
 };
 

@@ -59,6 +59,20 @@ std::vector<std::filesystem::path> applicationFolders() {
 
 constexpr const char* kNoAppForLink = "No app can open this link";
 
+bool DesktopOs::watchReplay(const std::filesystem::path& file) {
+    if (!replaysShown_) return false;
+    std::string program = "/proc/self/exe", flag = "--replay", path = file.string();
+    char* argv[] = {program.data(), flag.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ); error != 0) {
+        spdlog::error("could not play {} again: {}", path, std::generic_category().message(error));
+        return false;
+    }
+    started_.push_back({pid, ""});
+    spdlog::info("playing {} again in a window of its own", path);
+    return true;
+}
+
 // The opener answers once it has handed the link on, or found nothing to take it (a mail link
 // without a mail client), which can take a while: the frame looks for its answer.
 bool DesktopOs::launch(std::string_view url) {

@@ -120,6 +120,7 @@ void DesktopRun::provideReplayServices() {
     stage_->renderer().drawOnScreen(window_.keepsBackBuffer());
     auto os = std::make_unique<DesktopOs>();
     os_ = os.get();
+    os_->showReplays(false);
     world_.provide<Os>(std::move(os));
     world_.provide<LocalClock>(std::make_unique<SimulatedLocalClock>(world_));
 }

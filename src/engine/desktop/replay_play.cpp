@@ -1,6 +1,6 @@
 // A recorded session played again in the window: the recording's frames at their own steps, on
-// real time (Space pauses, Right doubles the speed, Left puts it back) with "REPLAY" in the
-// corner, or, given frames, as fast as they draw up to that many (then the last is saved, as
+// real time from a second before its last run (Space pauses, Right doubles the speed, Left puts
+// it back) with "REPLAY" at the top, or, given frames, as fast as they draw up to that many (then the last is saved, as
 // fixed steps do). At its end the last frame stays until the window is closed; a replay that
 // drifts from its recording says so in the log and in its mark.
 #include <algorithm>
@@ -15,11 +15,16 @@ namespace vx::desktop {
 namespace {
 
 constexpr double longestStep = 0.1;  // a stall is not played as one huge catch-up
+constexpr long kLeadIn = 60;           // frames shown before the run starts: the tap on PLAY
+constexpr int kSkippedAFrame = 2000;   // frames gone by at once between two drawn ones
 
 class ReplayLoop {
 public:
     ReplayLoop(DesktopRun& session, const Options& options)
-        : session_(session), options_(options), player_(session.world(), *options.replay) {}
+        : session_(session), options_(options), player_(session.world(), *options.replay) {
+        // On real time, the session goes by at once up to a moment before its last run.
+        if (auto run = options.replay->lastRun(); run && !fixedFrames()) skipTo_ = std::max(0L, run->first - kLeadIn);
+    }
 
     int run() {
         auto last = Clock::now();
@@ -33,8 +38,9 @@ public:
                 noteTheEnd();
                 if (++frames >= options_.frames || player_.finished()) break;
             } else {
+                for (int i = 0; i < kSkippedAFrame && player_.frame() < skipTo_; ++i) playFrame();
                 double elapsed = std::min(longestStep, seconds(frameStart - last));
-                if (!paused_) owed_ += elapsed * speed_;
+                if (!paused_ && player_.frame() >= skipTo_) owed_ += elapsed * speed_;
                 while (owed_ > 0 && !player_.finished()) owed_ -= playFrame();
             }
             last = frameStart;
@@ -94,6 +100,7 @@ private:
     DesktopRun& session_;
     const Options& options_;
     ReplayPlayer player_;
+    long skipTo_ = 0;
     double owed_ = 0;
     double speed_ = 1;
     bool paused_ = false;

@@ -110,4 +110,9 @@ void Os::feedback(std::string_view message) {
     if (feedbackListener_) feedbackListener_(message);
 }
 
+bool HeadlessOs::watchReplay(const std::filesystem::path& file) {
+    replaysWatched_.push_back(file);
+    return true;
+}
+
 }  // namespace vx

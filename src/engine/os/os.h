@@ -74,6 +74,13 @@ public:
     // game's own way: the game sets the listener; without one the message is only logged.
     void setFeedbackListener(std::function<void(std::string_view)> listener) { feedbackListener_ = std::move(listener); }
 
+    // Shows the player a recorded session (a replay file) beside the game; false where the
+    // system has no way to.
+    virtual bool watchReplay(const std::filesystem::path& file) {
+        (void)file;
+        return false;
+    }
+
     // The backend ends the frame loop once a quit was asked for.
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -107,6 +114,8 @@ public:
     void share(std::string_view text, std::string_view title) override;
     void shareWithFile(std::string_view text, std::string_view title, std::string_view fileName,
                        std::string_view bytes) override;
+    bool watchReplay(const std::filesystem::path& file) override;
+    const std::vector<std::filesystem::path>& replaysWatched() const { return replaysWatched_; }
     void setInstalled(std::string bundleId, bool installed);
     // As a web page's system: it tells of no installed app.
     void hideInstalledApps() { seesApps_ = false; }
@@ -124,6 +133,7 @@ protected:
     bool startApp(std::string_view bundleId) override;
 
 private:
+    std::vector<std::filesystem::path> replaysWatched_;
     std::vector<std::string> urls_;
     std::vector<Share> shares_;
     std::vector<std::string> installQueries_;

@@ -38,8 +38,8 @@
 
 namespace vx {
 
-// Version 1: the first.
-inline constexpr int kReplayFormat = 1;
+// 1: the first. 2: WATCH buttons on the home and game-over screens.
+inline constexpr int kReplayFormat = 2;
 inline constexpr long kCheckEvery = 60;
 inline constexpr std::string_view kReplayExtension = ".vxr";
 

@@ -228,8 +228,12 @@ bool hidItself(const Button* lost) {
 
 Button* UiSystem::focusAfter(const Button* lost, const std::vector<Button*>& buttons) {
     if (!hidItself(lost)) {
-        auto usable = std::find_if(buttons.begin(), buttons.end(), [](const Button* b) { return !b->dimmed; });
-        return usable != buttons.end() ? *usable : buttons.front();
+        for (bool sideActions : {false, true}) {
+            auto usable = std::find_if(buttons.begin(), buttons.end(),
+                                       [&](const Button* b) { return !b->dimmed && (sideActions || !b->sideAction); });
+            if (usable != buttons.end()) return *usable;
+        }
+        return buttons.front();
     }
     glm::vec2 was = lost->gameObject().get<RectTransform>()->rect().centre();
     auto distance = [was](const Button* b) { return glm::length(centreOf(*b->gameObject().get<RectTransform>()) - was); };

@@ -143,6 +143,9 @@ public:
     bool interactable = true;
     bool focusable = true;
     bool dimmed = false;
+    // A side action beside the screen's main one (WATCH beside the best score): the focus starts
+    // on another button when the screen has one, though keys reach it as any other.
+    bool sideAction = false;
     // Clicked as the press lands (a lane half: a move must not wait for the finger to lift).
     bool clicksOnPress = false;
     std::optional<Key> shortcut;
@@ -242,7 +245,7 @@ void tweenScale(GameObject& object, glm::vec3 add, float seconds);
 // sight, and a key that moves the focus onto it scrolls the view so that its ring shows.
 // Reading order is top to bottom by centre, then left to right. When the focused button stops
 // being reachable (its screen closed or was covered) the focus moves to the first in reading
-// order that is not dimmed (the first of all when every one is); when it hid itself on a screen
+// order that is not dimmed nor a side action (the first of all when every one is); when it hid itself on a screen
 // that stays (a row done with), to the button nearest to where it was, so the ring stays in
 // that part of the screen. Any key of the keyboard or a pad shows the focus ring (a key made by a
 // touch, such as a swipe or a phone's back gesture, does not); any pointer event hides it, and a

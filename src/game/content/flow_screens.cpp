@@ -158,9 +158,11 @@ void buildHome(vx::GameObject& root) {
     auto& best = kit::card(root, "Best", vec2(0, 320), vec2(620, 210));
     auto& trophy = kit::element(best, "Trophy", vec2(-200, 0), vec2(130)).gameObject();
     kit::picture(trophy, "trophy", st::white).raycastTarget = false;
-    kit::label(best, "Caption", "BEST", vec2(70, 50), vec2(380, 70), st::captionSize, st::mutedText);
-    control.highscoretext = &kit::label(best, "HighScore", "0", vec2(70, -30), vec2(380, 120), st::headingSize,
+    kit::label(best, "Caption", "BEST", vec2(-20, 50), vec2(240, 70), st::captionSize, st::mutedText);
+    control.highscoretext = &kit::label(best, "HighScore", "0", vec2(-20, -30), vec2(240, 120), st::headingSize,
                                         st::accent, true);
+    kit::button(best, "WatchButton", vec2(185, 0), vec2(210, 110), secondary("WATCH"), control, "Watch_btn").sideAction =
+        true;
 
     auto fromBall = [](vx::Component& part) {
         auto* rect = part.gameObject().get<vx::RectTransform>();
@@ -285,9 +287,11 @@ void buildGameOver(vx::GameObject& root) {
 
     kit::button(root, "RestartButton", vec2(0, -200), vec2(700, st::buttonHeight + 10), primary("RESTART", "restart"),
                 control, "Restart_Button");
-    kit::button(root, "HomeButton", vec2(-180, -420), vec2(st::iconButtonSize + 20), iconOnly("home"), control,
+    kit::button(root, "HomeButton", vec2(-250, -420), vec2(st::iconButtonSize + 20), iconOnly("home"), control,
                 "Home_btn");
-    kit::button(root, "ShareButton", vec2(180, -420), vec2(st::iconButtonSize + 20), iconOnly("share"), control,
+    kit::button(root, "WatchButton", vec2(0, -420), vec2(290, st::iconButtonSize + 20), secondary("WATCH"),
+                control, "Watch_btn");
+    kit::button(root, "ShareButton", vec2(250, -420), vec2(st::iconButtonSize + 20), iconOnly("share"), control,
                 "Share_Btn");
 }
 

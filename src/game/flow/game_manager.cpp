@@ -76,6 +76,8 @@ const vx::Operations& GameManager::operations() const {
         VX_OPERATION(SetGemesTextWidth),
         VX_OPERATION(Share_Btn),
         VX_OPERATION(RateUs_Btn),
+        VX_OPERATION(WatchLastRun),
+        VX_OPERATION(WatchBestRun),
         VX_OPERATION(Pause_game),
     });
     return ops;
@@ -471,6 +473,23 @@ void GameManager::shareRun() {
 }
 
 void GameManager::RateUs_Btn() { flow::osOf(world()).openUrl(android_link); }
+
+void GameManager::WatchLastRun() { watchRun(false); }
+
+void GameManager::WatchBestRun() { watchRun(true); }
+
+// Changes nothing in the game, kept files or not: a replay of this session, which has no files,
+// must play on as the session did.
+void GameManager::watchRun(bool best) {
+    auto* recorder = recorderOf(world());
+    std::filesystem::path file = recorder ? (best ? recorder->bestRunFile() : recorder->lastRunFile()) : "";
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        spdlog::info("no {} run kept to watch", best ? "best" : "last");
+        return;
+    }
+    flow::osOf(world()).watchReplay(file);
+}
 
 // ---- helpers ----
 

@@ -122,6 +122,10 @@ public:
     // The game-over share: the message with the run just played, as a link and as a file.
     void shareRun();
     void RateUs_Btn();
+    // The run just played, or the best one, shown again as the system can (a window of its own
+    // on the desktop); nothing where the session keeps no runs.
+    void WatchLastRun();
+    void WatchBestRun();
     void Pause_game();
     // Dresses the ball (`player`) in that skin texture.
     void putSkinOnBall(std::shared_ptr<const vx::Texture> skin);
@@ -140,6 +144,7 @@ private:
     void handleBackKey();
     // Marks the run's start or end in the session's recording.
     void recordRun(bool starts);
+    void watchRun(bool best);
     // Creates a copy of the template under the screen parent; logs and gives nullptr without one.
     vx::GameObject* createScreen(const vx::Template* recipe, std::string_view what);
     // Creates the screen into its handle unless the handle's screen is live.

@@ -18,6 +18,7 @@ const vx::Operations& GameOverScreenControl::operations() const {
         VX_OPERATION(Share_Btn),
         VX_OPERATION(Restart_Button),
         VX_OPERATION(Home_btn),
+        VX_OPERATION(Watch_btn),
     });
     return ops;
 }
@@ -51,6 +52,10 @@ void GameOverScreenControl::Share_Btn() {
 
 void GameOverScreenControl::Restart_Button() {
     if (auto* game = GameManager::inst.need()) game->RestartButton();
+}
+
+void GameOverScreenControl::Watch_btn() {
+    if (auto* game = GameManager::inst.need()) game->WatchLastRun();
 }
 
 void GameOverScreenControl::Home_btn() {

@@ -28,6 +28,7 @@ public:
     void Share_Btn();
     void Restart_Button();
     void Home_btn();
+    void Watch_btn();
 
     const vx::Operations& operations() const override;
 

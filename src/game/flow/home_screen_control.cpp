@@ -15,6 +15,7 @@ const vx::Operations& HomeScreenControl::operations() const {
         VX_OPERATION(Shop_Button),
         VX_OPERATION(Setting_Button),
         VX_OPERATION(Earn_jame_btn),
+        VX_OPERATION(Watch_btn),
     });
     return ops;
 }
@@ -35,6 +36,10 @@ void HomeScreenControl::Shop_Button() {
 
 void HomeScreenControl::Setting_Button() {
     if (auto* game = GameManager::inst.need()) game->Setting_Button();
+}
+
+void HomeScreenControl::Watch_btn() {
+    if (auto* game = GameManager::inst.need()) game->WatchBestRun();
 }
 
 void HomeScreenControl::Earn_jame_btn() {

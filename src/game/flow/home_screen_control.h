@@ -19,6 +19,7 @@ public:
     void Shop_Button();
     void Setting_Button();
     void Earn_jame_btn();
+    void Watch_btn();
 
     const vx::Operations& operations() const override;
 
