@@ -1,19 +1,39 @@
 #include "engine/device/frame_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
+#include <utility>
 
 namespace vx::device {
 namespace {
 
-constexpr std::size_t mostAreas = 6;  // each is a pass over the draws it meets
-constexpr double wholeShare = 0.6;    // of the picture: beyond it, one clear and one pass cost less
+constexpr std::size_t mostAreas = 24;  // each is a pass over the draws it meets
+constexpr long long passPixels = 4096; // what a pass costs besides its pixels, as pixels drawn
+constexpr double wholeShare = 0.6;     // of the picture: beyond it, one clear and one pass cost less
+constexpr double tiles = 64;           // many small areas gather first into one box a tile
 
-// Few areas from many: two become one where that adds no pixels to draw, then the pair that
-// adds fewest, until few enough are left.
-std::vector<Area> merged(std::vector<Area> areas) {
+// The areas whose centres fall in one tile as one box: the pairwise merging after is quadratic
+// in their number a step, and specks a few pixels apart are drawn in one pass anyway.
+std::vector<Area> gatheredByTile(const std::vector<Area>& areas, glm::ivec2 pixels) {
+    const int tile = std::max(1, int(std::ceil(std::sqrt(double(pixels.x) * pixels.y / tiles))));
+    std::map<std::pair<int, int>, Area> boxes;
+    for (const Area& a : areas) {
+        auto [box, fresh] = boxes.try_emplace({(a.x + a.z) / 2 / tile, (a.y + a.w) / 2 / tile}, a);
+        if (!fresh) box->second = joined(box->second, a);
+    }
+    std::vector<Area> gathered;
+    for (const auto& [at, box] : boxes) gathered.push_back(box);
+    return gathered;
+}
+
+// Few areas from many: two become one where that adds fewer pixels than a pass costs, then the
+// pair that adds fewest, until few enough are left.
+std::vector<Area> merged(std::vector<Area> areas, glm::ivec2 pixels) {
     std::erase_if(areas, [](const Area& a) { return size(a) == 0; });
+    if (areas.size() > mostAreas) areas = gatheredByTile(areas, pixels);
     auto cost = [&](std::size_t i, std::size_t j) { return size(joined(areas[i], areas[j])) - size(areas[i]) - size(areas[j]); };
     for (;;) {
         std::size_t bestI = 0, bestJ = 0;
@@ -21,7 +41,7 @@ std::vector<Area> merged(std::vector<Area> areas) {
         for (std::size_t i = 0; i < areas.size(); ++i)
             for (std::size_t j = i + 1; j < areas.size(); ++j)
                 if (long long c = cost(i, j); c < best) std::tie(best, bestI, bestJ) = std::tuple(c, i, j);
-        if (areas.size() < 2 || (best > 0 && areas.size() <= mostAreas)) return areas;
+        if (areas.size() < 2 || (best > passPixels && areas.size() <= mostAreas)) return areas;
         areas[bestI] = joined(areas[bestI], areas[bestJ]);
         areas.erase(areas.begin() + std::ptrdiff_t(bestJ));
     }
@@ -78,11 +98,15 @@ std::optional<std::vector<Area>> damagedAreas(const FrameRecord& last, const Fra
     while (start < std::min(n, m) && same(start, start)) ++start;
     while (end < std::min(n, m) - start && same(n - 1 - end, m - 1 - end)) ++end;
     std::vector<Area> areas;
+    auto add = [&](const Footprint& draw) {
+        if (draw.pieces.empty()) areas.push_back(draw.bounds);
+        areas.insert(areas.end(), draw.pieces.begin(), draw.pieces.end());
+    };
     for (std::size_t i = start; i < n - end; ++i)
-        if (n != m || !same(i, i)) areas.push_back(old[i].bounds);
+        if (n != m || !same(i, i)) add(old[i]);
     for (std::size_t j = start; j < m - end; ++j)
-        if (n != m || !same(j, j)) areas.push_back(now[j].bounds);
-    areas = merged(std::move(areas));
+        if (n != m || !same(j, j)) add(now[j]);
+    areas = merged(std::move(areas), next.pixels);
     long long total = 0;
     for (const Area& a : areas) total += size(a);
     if (double(total) > wholeShare * double(next.pixels.x) * next.pixels.y) return std::nullopt;

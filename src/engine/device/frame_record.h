@@ -45,6 +45,9 @@ private:
 struct Footprint {
     Area bounds;              // every pixel the draw can change, within the frame's clip
     std::uint64_t signature;  // of all that decides those pixels
+    // Where a scattered draw (specks over the screen) can change pixels, piece by piece, when
+    // its bounds would hold far more; none for a draw whose bounds are all of it.
+    std::vector<Area> pieces = {};
     bool operator==(const Footprint&) const = default;
 };
 

@@ -192,7 +192,7 @@ void Renderer::Impl::dropExpired() {
 void Renderer::Impl::push(const Batch& state, std::initializer_list<Vertex> triangles) {
     bool same = state.texture.id == batchState_.texture.id && state.shine == batchState_.shine &&
                 state.shineBand == batchState_.shineBand && state.round == batchState_.round &&
-                state.mipmapped == batchState_.mipmapped;
+                state.mipmapped == batchState_.mipmapped && state.scattered == batchState_.scattered;
     if (!same) {
         flush();
         batchState_ = state;
@@ -215,6 +215,10 @@ void Renderer::Impl::flush() {
     signature.add(state).bytes(batch_.data(), batch_.size() * sizeof(Vertex));
     std::vector<glm::vec3> corners(batch_.size());
     std::transform(batch_.begin(), batch_.end(), corners.begin(), [](const Vertex& v) { return v.position; });
+    std::vector<Area> pieces;
+    if (b.scattered)
+        for (std::size_t i = 0; i + 6 <= corners.size(); i += 6)
+            pieces.push_back(boundsOf(&corners[i], 6, transform, frame_.pixels));
     record(boundsOf(corners.data(), corners.size(), transform, frame_.pixels), signature.value(), [=, this] {
         apply(state);
         glUseProgram(p);
@@ -230,7 +234,7 @@ void Renderer::Impl::flush() {
         glBindVertexArray(flatVao_);
         glDrawArrays(GL_TRIANGLES, first, count);
         glBindSampler(0, 0);
-    });
+    }, std::move(pieces));
     batch_.clear();
 }
 
@@ -286,10 +290,9 @@ void Renderer::Impl::draw(World& world, glm::ivec2 pixels, Fonts& fonts, int cov
     clip_.y = 0;
 }
 
-void Renderer::Impl::record(Area bounds, std::uint64_t signature, std::function<void()> issue) {
-    bounds = {std::max(bounds.x, clip_.x), std::max(bounds.y, clip_.y), std::min(bounds.z, clip_.z),
-              std::min(bounds.w, clip_.w)};
-    frame_.draws.push_back({bounds, signature});
+void Renderer::Impl::record(Area bounds, std::uint64_t signature, std::function<void()> issue, std::vector<Area> pieces) {
+    for (Area& piece : pieces) piece = common(piece, clip_);
+    frame_.draws.push_back({common(bounds, clip_), signature, std::move(pieces)});
     issues_.push_back(std::move(issue));
 }
 

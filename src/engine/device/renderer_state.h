@@ -66,6 +66,7 @@ struct Renderer::Impl {
         glm::vec2 shineBand{0.0f};  // centre and half width, in the image's u
         bool round = false;         // particles: a soft disc instead of the square
         bool mipmapped = false;     // sampled from the mipmaps, else bilinear (see kBilinearTexels)
+        bool scattered = false;     // particles: specks apart, each quad a piece of the damage
     };
     // The GL state of a draw. Every draw sets all of it, so any of a frame's draws can be
     // drawn again without the others.
@@ -111,7 +112,7 @@ struct Renderer::Impl {
     std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;
     void startFrame(glm::ivec2 pixels);
     void beginFrame(glm::ivec2 pixels, Fonts& fonts);
-    void record(Area bounds, std::uint64_t signature, std::function<void()> issue);
+    void record(Area bounds, std::uint64_t signature, std::function<void()> issue, std::vector<Area> pieces = {});
     static void apply(const DrawState& state);
     void prepareOffscreen();
     void redraw(std::optional<Area> area);

@@ -274,6 +274,7 @@ void Renderer::Impl::drawParticles(World& world, const Camera& camera, const glm
         state.texture = material ? textureOf(material->mainTexture) : white_;
         state.round = !material || !material->mainTexture;
         state.mipmapped = !state.round;  // a picture on a quad of the system's size, however near
+        state.scattered = true;
         for (const auto& p : system->particles()) {
             float life = system->lifetime > 0 ? glm::clamp(p.age / system->lifetime, 0.0f, 1.0f) : 0.0f;
             glm::vec4 colour = tint * glm::vec4(1, 1, 1, 1 - life);

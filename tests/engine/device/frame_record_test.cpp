@@ -28,10 +28,12 @@ TEST(FrameRecord, AChangeDamagesWhereTheOldAndTheNewDrawsLie) {
     const Case cases[] = {
         {"nothing changes", [](FrameRecord&) {}, {}},
         {"a draw changes in place", [](FrameRecord& f) { f.draws[1].signature = 9; }, {{20, 80, 30, 90}}},
-        // Moved far: two areas cost fewer pixels than their join.
+        // Moved far: their join would add more pixels than a second pass costs.
         {"a draw moves away",
-         [](FrameRecord& f) { f.draws[0] = {{0, 40, 10, 50}, 1}; },
-         {{0, 80, 10, 90}, {0, 40, 10, 50}}},
+         [](FrameRecord& f) { f.draws[0] = {{80, 20, 90, 30}, 1}; },
+         {{0, 80, 10, 90}, {80, 20, 90, 30}}},
+        // Moved near: one pass over both places costs less than two.
+        {"a draw moves nearby", [](FrameRecord& f) { f.draws[0] = {{0, 40, 10, 50}, 1}; }, {{0, 40, 10, 90}}},
         // Moved a little: one area holds both places.
         {"a draw moves a pixel", [](FrameRecord& f) { f.draws[0] = {{1, 80, 11, 90}, 1}; }, {{0, 80, 11, 90}}},
         {"the last draw goes", [](FrameRecord& f) { f.draws.pop_back(); }, {{0, 0, 100, 10}}},
@@ -74,20 +76,33 @@ TEST(FrameRecord, TheWholePictureIsDrawnWhenPartsWouldNotDo) {
 // changed pixel stays inside one of them.
 TEST(FrameRecord, ManyChangesMergeIntoFewAreasThatHoldThemAll) {
     FrameRecord last{{4000, 4000}, {0, 0, 0, 1}, {}}, next = last;
-    for (int i = 0; i < 20; ++i) {
-        Area spot{i * 47 % 900, i * 31 % 900, i * 47 % 900 + 8, i * 31 % 900 + 8};
+    for (int i = 0; i < 300; ++i) {
+        Area spot{i * 397 % 900, i * 241 % 900, i * 397 % 900 + 8, i * 241 % 900 + 8};
         last.draws.push_back({spot, std::uint64_t(i)});
-        next.draws.push_back({spot, std::uint64_t(i + 100)});
+        next.draws.push_back({spot, std::uint64_t(i + 1000)});
     }
     auto damaged = damagedAreas(last, next);
     ASSERT_TRUE(damaged);
-    EXPECT_LE(damaged->size(), 6u);
+    EXPECT_LE(damaged->size(), 24u);
     for (const Footprint& draw : next.draws) {
         bool held = false;
         for (const Area& a : *damaged)
             held = held || vx::device::common(a, draw.bounds) == draw.bounds;
         EXPECT_TRUE(held) << draw.bounds.x << "," << draw.bounds.y;
     }
+}
+
+// Specks scattered over the screen in one draw (particles) damage where they were and are,
+// not the box around them all.
+TEST(FrameRecord, AScatteredDrawDamagesAroundItsPieces) {
+    auto specks = [](int shift) {
+        Footprint draw{{0, 0, 100, 100}, std::uint64_t(shift)};
+        for (int corner : {0, 90}) draw.pieces.push_back({corner + shift, corner, corner + shift + 4, corner + 4});
+        return FrameRecord{{100, 100}, {0, 0, 0, 1}, {{{0, 0, 100, 100}, 7}, draw}};
+    };
+    auto damaged = damagedAreas(specks(0), specks(2));
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(*damaged, (std::vector<Area>{{0, 0, 6, 4}, {90, 90, 96, 94}}));
 }
 
 // A draw's bounds are the pixels its shape can reach, a pixel more for rounding, within the
