@@ -35,9 +35,14 @@ void BackgroundJobs::deliver() {
     std::deque<Completion> ready;
     {
         std::unique_lock lock(mutex_);
-        if (mode_ == Mode::Inline) {
+        if (mode_ != Mode::Thread) {
             std::deque<Job> jobs;
-            jobs.swap(jobs_);
+            if (mode_ == Mode::Inline) {
+                jobs.swap(jobs_);
+            } else if (!jobs_.empty()) {
+                jobs.push_back(std::move(jobs_.front()));
+                jobs_.pop_front();
+            }
             lock.unlock();
             for (auto& job : jobs) ready.push_back(job());
             lock.lock();

@@ -4,6 +4,8 @@
 //   Thread  one worker thread runs the jobs in order (the desktop).
 //   Inline  the Phase::Input step runs each job posted before it, then its completion: no
 //           thread, so a headless run stays the same from one run to the next.
+//   OneAFrame  the Phase::Input step runs the oldest job posted before it, then its completion:
+//           no thread, and no frame held up by many jobs at once (the web).
 // Jobs still queued when the service goes are dropped; a running one is finished first.
 #pragma once
 
@@ -20,7 +22,7 @@ namespace vx {
 
 class BackgroundJobs final : public Service {
 public:
-    enum class Mode { Thread, Inline };
+    enum class Mode { Thread, Inline, OneAFrame };
     using Completion = std::function<void()>;
     using Job = std::function<Completion()>;
 
@@ -33,7 +35,7 @@ public:
     void post(Job job);
     // Jobs posted whose completion has not run yet.
     int outstanding() const;
-    // Runs the completions that are ready (Inline: runs the queued jobs first).
+    // Runs the completions that are ready (Inline, OneAFrame: runs the queued jobs first).
     void deliver();
 
 private:

@@ -318,8 +318,9 @@ public:
                 return;
             }
             default:
-                // Without threads, files and decoding run in the frame (they are small).
-                world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::Inline));
+                // Without threads, files, decoding and the music's samples run in the frames,
+                // one job a frame, so that none is long.
+                world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::OneAFrame));
                 auto os = std::make_unique<WebOs>(storedFolder, stored_);
                 os_ = os.get();
                 world_.provide<Os>(std::move(os));

@@ -126,6 +126,12 @@ const std::vector<Provider>& providers() {
              jobs.post([] { return BackgroundJobs::Completion([] {}); });
              return nullptr;
          }},
+        {"background jobs, one a frame",
+         [](World& w) -> std::shared_ptr<void> {
+             auto& jobs = w.provide(std::make_unique<BackgroundJobs>(w, BackgroundJobs::Mode::OneAFrame));
+             jobs.post([] { return BackgroundJobs::Completion([] {}); });
+             return nullptr;
+         }},
         {"background jobs, thread",
          [](World& w) -> std::shared_ptr<void> {
              auto& jobs = w.provide(std::make_unique<BackgroundJobs>(w, BackgroundJobs::Mode::Thread));
