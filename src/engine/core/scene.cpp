@@ -11,9 +11,14 @@ namespace vx {
 
 // ---- Transform ----
 
+// Translation * rotation * scale written out: the rotation's columns scaled, the position in the
+// last column. Two full matrix products per level cost the most in builds without vector units.
 glm::mat4 Transform::localToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                      glm::scale(glm::mat4(1.0f), localScale);
+    glm::mat4 local = glm::mat4_cast(localRotation);
+    local[0] *= localScale.x;
+    local[1] *= localScale.y;
+    local[2] *= localScale.z;
+    local[3] = glm::vec4(localPosition, 1.0f);
     return parent_ ? parent_->localToWorld() * local : local;
 }
 
