@@ -2,13 +2,16 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <emscripten.h>
 #include <spdlog/spdlog.h>
 
 #include "app/wiring/earn_report.h"
+#include "app/wiring/replay_wiring.h"
 #include "engine/ads/ads.h"
 #include "engine/core/log.h"
 #include "engine/render/render.h"
@@ -19,6 +22,7 @@
 #include "game/content/settings.h"
 #include "game/flow/run_state.h"
 #include "game/flow/score_gemes_increment_manager.h"
+#include "game/flow/tostscript.h"
 #include "game/playfield/autoplay.h"
 #include "game/playfield/player_manager.h"
 
@@ -36,6 +40,14 @@ EM_JS(int, page_asks_for_autoplay, (), { return new URLSearchParams(location.sea
 EM_JS(int, page_seed, (char* out, int size), {
     var s = new URLSearchParams(location.search).get("seed");
     if (s === null) return 0;
+    stringToUTF8(s, out, size);
+    return lengthBytesUTF8(s);
+});
+
+// The page's address's fragment ("#replay=..." for a shared run) into out, with its length in
+// bytes; the fragment never reaches a server.
+EM_JS(int, page_fragment, (char* out, int size), {
+    var s = location.hash;
     stringToUTF8(s, out, size);
     return lengthBytesUTF8(s);
 });
@@ -81,6 +93,25 @@ std::optional<std::uint64_t> seedOfPage() {
         return std::nullopt;
     }
     return seed;
+}
+
+// The recording a shared run's link carries. One this build cannot play is not played: the game
+// starts as usual, and says why once its home screen shows.
+std::shared_ptr<const vx::Recording> replayOfPage(std::string& refusal) {
+    std::string fragment(std::size_t(page_fragment(nullptr, 0)) + 1, '\0');
+    fragment.resize(std::size_t(page_fragment(fragment.data(), int(fragment.size()))));
+    try {
+        auto bytes = vx::recordingInFragment(fragment);
+        if (!bytes) return nullptr;
+        return std::make_shared<const vx::Recording>(vx::decodeRecording(*bytes));
+    } catch (const vx::ReplayFromAnotherVersion& e) {
+        spdlog::error("the link's replay is not played: {}", e.what());
+        refusal = "This replay is from another version of Velorix";
+    } catch (const vx::ReplayError& e) {
+        spdlog::error("the link's replay is not played: {}", e.what());
+        refusal = "This replay link is damaged";
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -152,19 +183,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_earn_screen() {
     return answer.c_str();
 }
 
+// The replay the page plays, as JSON: {"frame", "frames", "finished", "asRecorded", "score"}; "null"
+// in a game.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velorix_replay() {
+    static std::string answer;
+    const vx::RealTimeReplay* replay = vx::web::replayShown();
+    if (!replay) return "null";
+    const vx::ReplayPlayer& player = replay->player();
+    bool finished = player.finished();
+    auto* counters = vx::game::Score_Gemes_Increment_Manager::Inst.get();
+    answer = "{\"frame\":" + std::to_string(player.frame()) + ",\"frames\":" +
+             std::to_string(player.recording().frames) + ",\"finished\":" + (finished ? "true" : "false") +
+             ",\"asRecorded\":" + (finished && !player.driftedAt() && player.outcomeMatches() ? "true" : "false") +
+             ",\"score\":" + std::to_string(counters ? counters->score : -1) + "}";
+    return answer.c_str();
+}
+
 int main() {
     vx::log::init();
+    static std::string refusal;
     vx::web::Options options;
     options.seed = seedOfPage();
-    options.loadGame = [](vx::World& world) {
+    options.replay = replayOfPage(refusal);
+    options.loadGame = [replay = options.replay](vx::World& world) {
         game = &world;
+        if (replay) return vx::app::loadReplayedGame(world, *replay, settingsOfHost());
         vx::game::content::loadGame(world, settingsOfHost());
         if (page_asks_for_autoplay()) world.create("Autoplay").add<vx::game::Autoplay>();
     };
     options.runPlaying = [](vx::World&) { return vx::game::runState().playing(); };
     // The home screen with PLAY in reach: no screen, dialog or advert over it.
     options.atHome = [](vx::World& world) {
-        return vx::topmostButtonNamed(world, "StartButton") && !velorix_advert_showing();
+        bool home = vx::topmostButtonNamed(world, "StartButton") && !velorix_advert_showing();
+        if (home && !refusal.empty()) vx::game::showToast(std::exchange(refusal, {}));
+        return home;
     };
     vx::web::start(std::move(options));
     return 0;

@@ -1,12 +1,14 @@
 // A run shared from the game-over screen: the message carries a link to the web game whose
 // fragment holds the run's recording, and the file goes with it; the link plays the run again
-// as recorded, and one cut short or changed is refused rather than played.
+// as recorded, and one cut short or changed is refused rather than played. A page plays it on
+// real time from a second before the run, paused or at double speed as the player steers.
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/console/console.h"
 #include "app/wiring/replay_wiring.h"
+#include "engine/headless/headless.h"
 #include "engine/os/os.h"
 #include "support/scratch.h"
 
@@ -80,6 +82,39 @@ TEST(ReplayLink, OneCutShortOrChangedIsRefused) {
         }
     }
     for (const char* other : {"", "#", "#seed=3", "#replay"}) EXPECT_FALSE(vx::recordingInFragment(other)) << other;
+}
+
+TEST(RealTimeReplay, GoesByAtOnceToTheRunThenPlaysAsRealTimeOwesItAndAsThePlayerSteers) {
+    vx::Recording run = vx::decodeRecording(shareOfARun().fileBytes);
+    vx::HeadlessOptions options;
+    options.replaying = std::make_shared<vx::Recording>(run);
+    vx::Headless backend(options);
+    vx::app::loadReplayedGame(backend.world(), run);
+    vx::RealTimeReplay replay(backend.world(), run);
+    double played = 0;
+    auto frame = [&](double step) {
+        backend.world().step(step);
+        played += step;
+    };
+    auto playFor = [&](double seconds) {
+        double before = played;
+        replay.advance(seconds, frame);
+        return played - before;
+    };
+    playFor(0);
+    EXPECT_EQ(replay.player().frame(), run.lastRun()->first - 60) << "a second before the run";
+    EXPECT_NEAR(playFor(0.5), 0.5, 1.5 / 60);
+    EXPECT_EQ(replay.mark(), "REPLAY");
+    replay.steer(vx::Key::Space);
+    EXPECT_EQ(playFor(1), 0);
+    EXPECT_EQ(replay.mark(), "REPLAY  PAUSED");
+    replay.steer(vx::Key::Space);
+    replay.steer(vx::Key::Right);
+    EXPECT_NEAR(playFor(0.5), 1.0, 1.5 / 60) << "a frame owed or ahead at most";
+    EXPECT_EQ(replay.mark(), "REPLAY  x2");
+    while (!replay.player().finished()) playFor(0.1);
+    EXPECT_EQ(replay.mark(), "REPLAY  END");
+    EXPECT_TRUE(replay.player().outcomeMatches());
 }
 
 }  // namespace

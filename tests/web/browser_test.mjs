@@ -11,7 +11,9 @@ import { once } from 'node:events';
 import { appendFileSync, cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 
@@ -528,6 +530,35 @@ test('each load plays a run of its own and logs its seed; the address can fix it
   const bad = await seedOf('?seed=12x');
   assert.ok(bad.logged.some((l) => l.includes('?seed=12x: not a seed')), bad.logged.join(' | '));
   assert.notEqual(bad.seed, '12');
+  await context.close();
+});
+
+// A run shared from the game-over screen (velorix-sim --seed 5 --record, a script: PLAY at 7.1 s,
+// a lane change, its game over on 1 point 5 s later): its link, made as the game makes it.
+const sharedRun = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'shared_run.vxr'));
+const runLink = (bytes) => `${url}#replay=${deflateSync(bytes).toString('base64url')}`;
+const replayState = (page) => page.evaluate(() => JSON.parse(Module.ccall('velorix_replay', 'string', [], [])));
+
+test('a shared run\'s link plays the run on real time and ends on its score; one it cannot play says why', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, runLink(sharedRun));
+  const started = await replayState(page);
+  assert.ok(started && started.frame < started.frames, JSON.stringify(started));
+  await page.waitForFunction(() => JSON.parse(Module.ccall('velorix_replay', 'string', [], [])).finished, null,
+                             { timeout: 20000 });
+  const ended = await replayState(page);
+  assert.deepEqual([ended.asRecorded, ended.score], [true, 1], JSON.stringify(ended));
+  assert.ok(await buttonRect(page, 'RestartButton'), 'it ends on the game-over screen');
+  await page.close();
+
+  const another = Buffer.from(sharedRun);
+  another[8] = 99;  // the replay format, after "VXREPLAY"
+  for (const [link, says] of [[runLink(another), 'replay format 99'], [runLink(sharedRun).slice(0, -9), 'damaged']]) {
+    const refused = await open(context, link);
+    assert.equal(await replayState(refused), null, 'not played');
+    assert.ok(refused.logged.some((l) => l.includes('not played') && l.includes(says)), refused.logged.join(' | '));
+    await refused.close();
+  }
   await context.close();
 });
 

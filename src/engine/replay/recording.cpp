@@ -369,7 +369,7 @@ Recording decodeRecording(std::string_view bytes) {
             by = " by Velorix " + head.text();
         } catch (const ReplayError&) {
         }
-        throw ReplayError("it was recorded" + by + " in replay format " + std::to_string(rec.format) +
+        throw ReplayFromAnotherVersion("it was recorded" + by + " in replay format " + std::to_string(rec.format) +
                           ", and this Velorix plays format " + std::to_string(kReplayFormat) + " only");
     }
     if (!intact) throw ReplayError("it is damaged: its checksum does not match");

@@ -47,6 +47,10 @@ inline constexpr std::string_view kReplayExtension = ".vxr";
 struct ReplayError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// One recorded by a version of the game whose replays play otherwise.
+struct ReplayFromAnotherVersion : ReplayError {
+    using ReplayError::ReplayError;
+};
 
 struct ReplayOutcome {
     int score = 0;
@@ -222,6 +226,31 @@ private:
     Control control_ = Control::Touch;
     std::optional<long> driftedAt_;
     long lastHeld_ = 0;
+};
+
+// A recording played on real time, as the player watches it: the session goes by at once up to a
+// second before its last run, then its frames play as real time owes them, paused or at double
+// speed as the player steers, and a short mark ("REPLAY") says how it goes.
+class RealTimeReplay {
+public:
+    RealTimeReplay(World& world, Recording recording);
+
+    // Space pauses and goes on, Right plays at double speed, Left at normal speed.
+    void steer(Key key);
+    // Plays the frames due after that much real time, each stepped by playFrame(step).
+    void advance(double elapsed, const std::function<void(double step)>& playFrame);
+    std::string mark() const;
+    const ReplayPlayer& player() const { return player_; }
+
+private:
+    void noteTheEnd();
+
+    ReplayPlayer player_;
+    long skipTo_ = 0;
+    double owed_ = 0;
+    double speed_ = 1;
+    bool paused_ = false;
+    bool told_ = false;
 };
 
 // The world's state at the recording's launch: the saved state into its (in-memory) store, the

@@ -22,6 +22,8 @@
 #include "engine/net/web/browser_network.h"
 #include "engine/replay/replay.h"
 
+extern "C" void vx_web_storage_ready();
+
 // ---- the page's side: what html5.h does not cover ----
 
 // The persistent folder: IndexedDB behind /persist, read in before the game starts. One tab at a
@@ -31,6 +33,12 @@
 // wrote, lets go and says so; the browser lets go of a closed or crashed tab's hold by itself.
 // Module.vxStore is where this page stands: 'waiting' for the folder, 'reading' it, 'playing',
 // 'leaving' (storing its last changes) or 'released'.
+// A replay keeps nothing: its folder is the tab's memory alone, and no other tab's game stops for it.
+EM_JS(void, vx_keep_nothing, (), {
+    FS.mkdir('/persist');
+    Module.vxStore = 'replaying';
+});
+
 EM_JS(void, vx_take_storage, (), {
     FS.mkdir('/persist');
     FS.mount(IDBFS, {}, '/persist');
@@ -287,6 +295,7 @@ std::optional<Key> keyNamed(const char* key) {
 
 // The seed given, else a fresh one; logged either way, so that any run can be played again.
 std::uint64_t runSeed(const Options& options) {
+    if (options.replay) return options.replay->seed;
     std::uint64_t seed = options.seed ? *options.seed : entropySeed();
     spdlog::info("random seed {}: the address's ?seed={} plays this run again", seed, seed);
     return seed;
@@ -304,11 +313,15 @@ public:
     void startUp() {
         switch (startStep_++) {
             case 0:
-                world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
+                if (options_.replay)
+                    world_.provide<Prefs>(std::make_unique<MemoryPrefs>());
+                else
+                    world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
                 return;
             case 1: {
                 SimulatedAdSettings ads;
                 ads.videoLength = videoLength;
+                ads.manualClock = ads.replayed = options_.replay != nullptr;
                 auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
                 ads_ = network.get();
                 world_.provide<AdNetwork>(std::move(network));
@@ -324,13 +337,21 @@ public:
                 auto os = std::make_unique<WebOs>(storedFolder, stored_);
                 os_ = os.get();
                 world_.provide<Os>(std::move(os));
-                world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
+                if (options_.replay)
+                    world_.provide<LocalClock>(std::make_unique<SimulatedLocalClock>(world_));
+                else
+                    world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
                 world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
                 world_.provide<Reachability>(std::make_unique<BrowserReachability>());
                 world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
                 updateScreen();
                 listen();
-                world_.provide(std::make_unique<Recorder>(world_, seed_, recorderSettings()));
+                if (options_.replay) {
+                    setUpReplayWorld(world_, *options_.replay);
+                    replay_.emplace(world_, *options_.replay);
+                } else {
+                    world_.provide(std::make_unique<Recorder>(world_, seed_, recorderSettings()));
+                }
                 options_.loadGame(world_);
                 last_ = seconds();
                 started_ = true;
@@ -348,7 +369,13 @@ public:
         if (renderScale_.frame(interval, playing))
             spdlog::info("frames late: drawing at {:.2f} pixels a CSS pixel", renderScale_.pixelRatio(emscripten_get_device_pixel_ratio()));
         updateScreen();
-        stage_->frame(dt, pixels_, !turned_);
+        if (replay_) {
+            replay_->advance(dt, [&](double step) { stage_->frame(step, pixels_, false); });
+            stage_->setMark(replay_->mark());
+            if (!turned_) stage_->draw(pixels_);
+        } else {
+            stage_->frame(dt, pixels_, !turned_);
+        }
         if (!drawn_) vx_first_frame_drawn();
         drawn_ = true;
         stored_.persistWhenDue(now);
@@ -360,6 +387,7 @@ public:
     }
 
     bool started() const { return started_; }
+    const RealTimeReplay* replay() const { return replay_ ? &*replay_ : nullptr; }
     // The phone's back gesture is the back key, from whichever control the player is using: on a
     // touch screen it shows no focus ring.
     void back() {
@@ -393,6 +421,7 @@ private:
         cssScale_ = cssWidth > 0 ? float(pixels.x / cssWidth) : 1.0f;
         float insets[4];  // top, right, bottom, left
         vx_safe_insets(insets);
+        if (replay_) return;  // a replay's screen is the recording's
         auto& screen = world_.service<Screen>();
         screen.width = pixels.x;
         screen.height = pixels.y;
@@ -407,6 +436,11 @@ private:
 
     void listen() {
         const char* canvas = options_.canvas.c_str();
+        if (options_.replay) {  // the game takes the recording's input only
+            emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &PageRun::onReplayKey);
+            vx_keep_sound_running();
+            return;
+        }
         emscripten_set_touchstart_callback(canvas, this, true, &PageRun::onTouch);
         emscripten_set_touchmove_callback(canvas, this, true, &PageRun::onTouch);
         emscripten_set_touchend_callback(canvas, this, true, &PageRun::onTouch);
@@ -453,6 +487,14 @@ private:
         return EM_TRUE;
     }
 
+    static EM_BOOL onReplayKey(int, const EmscriptenKeyboardEvent* event, void* self) {
+        auto key = keyNamed(event->key);
+        auto& s = *static_cast<PageRun*>(self);
+        if (!key || !s.replay_) return EM_FALSE;
+        if (!event->repeat) s.replay_->steer(*key);
+        return EM_TRUE;
+    }
+
     // What was written is stored at once when the page hides: the tab may never come back.
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto& s = *static_cast<PageRun*>(self);
@@ -468,6 +510,7 @@ private:
         bool away = hidden_ || turned_;
         if (away == away_) return;
         away_ = away;
+        if (replay_) return;  // the game takes the recording's events only
         world_.sendApplicationFocus(!away);
         world_.sendApplicationPause(away);
     }
@@ -493,6 +536,7 @@ private:
     int startStep_ = 0;
     bool started_ = false;
     TickedSteps steps_{stepTick};
+    std::optional<RealTimeReplay> replay_;
     bool drawn_ = false;
     bool hidden_ = false;
     bool turned_ = false;
@@ -510,10 +554,18 @@ void frame() {
 
 }  // namespace
 
+const RealTimeReplay* replayShown() { return session && session->started() ? session->replay() : nullptr; }
+
 void start(Options options) {
     log::init();
+    bool replay = options.replay != nullptr;
     pending = std::move(options);
-    vx_take_storage();
+    if (replay) {
+        vx_keep_nothing();
+        vx_web_storage_ready();
+    } else {
+        vx_take_storage();
+    }
 }
 
 // ---- the stored folder and the preferences in it ----

@@ -22,6 +22,7 @@
 #include "engine/core/scene.h"
 #include "engine/os/os.h"
 #include "engine/prefs/prefs.h"
+#include "engine/replay/replay.h"
 
 namespace vx::web {
 
@@ -36,13 +37,19 @@ struct Options {
     // Whether the player is on the game's home screen, where the page may offer what would cut a
     // run short (a new version to start).
     std::function<bool(World&)> atHome;
+    // A recorded session to play on real time in place of a game (a link's): the game it puts in
+    // is loadGame's, in a world set up as the recording launched. The player's stored data is
+    // neither taken from another tab nor written; keys steer the playing (RealTimeReplay).
+    std::shared_ptr<const Recording> replay;
 };
 
 // Takes the stored folder from any other tab of the game and loads it from the browser's
 // storage, then starts the frames and returns: the browser calls the game from then on. A
 // failure to start (no WebGL2) is shown on the page. When a later tab takes the folder, the game
-// stops here and the page's #elsewhere note shows.
+// stops here and the page's #elsewhere note shows. A replay starts at once, on a folder of its own.
 void start(Options options);
+// The replay playing, once it has started; nullptr in a game.
+const RealTimeReplay* replayShown();
 
 // The persistent folder, in a tab's memory: copied to the browser's storage (IndexedDB) a
 // quarter second after a change and at once when the page is hidden, so that what was written
