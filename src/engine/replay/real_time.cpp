@@ -23,15 +23,21 @@ void RealTimeReplay::steer(Key key) {
 }
 
 void RealTimeReplay::advance(double elapsed, const std::function<void(double)>& playFrame) {
-    auto play = [&] {
-        double step = player_.beforeFrame();
-        playFrame(step);
-        return step;
-    };
-    for (int i = 0; i < kSkippedAFrame && player_.frame() < skipTo_ && !player_.finished(); ++i) play();
+    for (int i = 0; i < kSkippedAFrame && player_.frame() < skipTo_ && !player_.finished(); ++i) playOne(playFrame);
     if (!paused_ && player_.frame() >= skipTo_) owed_ += elapsed * speed_;
-    while (owed_ > 0 && !player_.finished()) owed_ -= play();
+    while (owed_ > 0 && !player_.finished()) owed_ -= playOne(playFrame);
     noteTheEnd();
+}
+
+void RealTimeReplay::playNext(const std::function<void(double)>& playFrame) {
+    playOne(playFrame);
+    noteTheEnd();
+}
+
+double RealTimeReplay::playOne(const std::function<void(double)>& playFrame) {
+    double step = player_.beforeFrame();
+    playFrame(step);
+    return step;
 }
 
 void RealTimeReplay::noteTheEnd() {

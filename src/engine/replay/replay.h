@@ -239,10 +239,13 @@ public:
     void steer(Key key);
     // Plays the frames due after that much real time, each stepped by playFrame(step).
     void advance(double elapsed, const std::function<void(double step)>& playFrame);
+    // Plays the next frame whatever the clock says: a replay drawn as fast as frames go.
+    void playNext(const std::function<void(double step)>& playFrame);
     std::string mark() const;
     const ReplayPlayer& player() const { return player_; }
 
 private:
+    double playOne(const std::function<void(double step)>& playFrame);
     void noteTheEnd();
 
     ReplayPlayer player_;
