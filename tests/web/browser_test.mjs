@@ -562,6 +562,23 @@ test('a shared run\'s link plays the run on real time and ends on its score; one
   await context.close();
 });
 
+test('WATCH on the game-over panel plays the run just played in a tab of its own', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, url + '?seed=5');
+  await closeSplashAdvert(page);
+  await tapButton(page, 'StartButton');
+  // Untouched, the ball meets a shape not its own within the first waves: no point, no offer.
+  await page.waitForFunction(() => Module.ccall('velorix_button_rect', 'string', ['string'], ['WatchButton']) !== '',
+                             null, { timeout: 40000 });
+  const [tab] = await Promise.all([context.waitForEvent('page'), tapButton(page, 'WatchButton')]);
+  await tab.waitForFunction(() => window.Module && Module.vxFirstFrame, null, { timeout: 20000 });
+  assert.ok(tab.url().startsWith(url + '#replay='), tab.url());
+  const watched = await replayState(tab);
+  assert.ok(watched && watched.frames > 0, JSON.stringify(watched));
+  assert.ok(await buttonRect(page, 'RestartButton'), 'the game plays on in its own tab');
+  await context.close();
+});
+
 test('gems survive a reload and a killed tab', async () => {
   const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1, hasTouch: true });
   // The demo plays and collects gems by itself.

@@ -228,6 +228,10 @@ EM_JS(void, vx_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 
+EM_JS(void, vx_open_here, (const char* fragment), {
+    window.open(location.origin + location.pathname + UTF8ToString(fragment), '_blank', 'noopener');
+});
+
 // The system share sheet where the browser has one; the clipboard where it has none or the sheet
 // refuses (the player closing the sheet is no refusal). A copy that worked is told to the game.
 EM_JS(void, vx_share, (const char* text, const char* title), {
@@ -612,6 +616,18 @@ WebOs::WebOs(std::filesystem::path dataPath, StoredFolder& folder) : folder_(fol
 bool WebOs::launch(std::string_view url) {
     vx_open_url(std::string(url).c_str());
     return true;
+}
+
+// The run plays in a tab of its own, from its link on this page's address: a replay takes no
+// stored folder, so the game in this tab plays on untouched.
+bool WebOs::watchReplay(const std::filesystem::path& file) {
+    try {
+        vx_open_here(replayLink("", encodeRecording(readRecording(file))).c_str());
+        return true;
+    } catch (const ReplayError& e) {
+        spdlog::warn("the run cannot be watched: {}", e.what());
+        return false;
+    }
 }
 
 void WebOs::share(std::string_view text, std::string_view title) {

@@ -99,6 +99,7 @@ public:
     void share(std::string_view text, std::string_view title) override;
     bool seesInstalledApps() const override { return false; }
     void persistentDataChanged() override { folder_.changed(); }
+    bool watchReplay(const std::filesystem::path& file) override;
     // The page copied a shared message to the clipboard (a moment after share()).
     void copiedToClipboard();
 
