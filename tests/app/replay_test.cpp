@@ -112,7 +112,8 @@ TEST(ReplayFile, WhatThisBuildCannotPlayIsRefusedByName) {
         std::string says;
     };
     for (const Case& c : {Case{"PNG\x89 not a replay at all", "not a Velorix replay"},
-                          Case{vx::encodeRecording(newer), "recorded by Velorix 9.9.9 in replay format " + std::to_string(vx::kReplayFormat + 1)},
+                          Case{vx::encodeRecording(newer),
+                               "recorded by Velorix 9.9.9 in replay format " + std::to_string(newer.format)},
                           Case{flipped, "damaged"}, Case{good.substr(0, good.size() - 9), "damaged"},
                           Case{good.substr(0, 10), "damaged"}, Case{"", "not a Velorix replay"}}) {
         try {

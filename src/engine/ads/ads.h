@@ -177,6 +177,8 @@ public:
     bool reward();
     bool close();
     bool replayed() const { return settings_.replayed; }
+    // A banner is as many points tall as its size says, on every screen: in this screen's pixels.
+    float bannerHeightInPixels() const;
 
     // The game reads the states as they stood when the frame's events were handed over, changed
     // since only by its own calls: a worker's change mid-frame waits for the next frame.
@@ -232,6 +234,7 @@ private:
     void runDue();
     double now() const;
 
+    World& world_;
     SimulatedAdSettings settings_;
     std::unique_ptr<Banner> banner_;
     std::unique_ptr<Interstitial> interstitial_;

@@ -5,6 +5,7 @@
 #include "engine/ads/ads.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/screen.h"
 
 namespace vx {
 namespace {
@@ -40,7 +41,7 @@ public:
     void hide() override { network_.hideBanner(true); }
     float heightInPixels() const override {
         AdState state = network_.state(AdKind::Banner);
-        return state == AdState::Shown || state == AdState::Hidden ? static_cast<float>(size.height) : 0.0f;
+        return state == AdState::Shown || state == AdState::Hidden ? network_.bannerHeightInPixels() : 0.0f;
     }
     void destroy() override { network_.reset(AdKind::Banner); }
 
@@ -86,7 +87,8 @@ private:
 };
 
 SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings settings)
-    : settings_(std::move(settings)),
+    : world_(world),
+      settings_(std::move(settings)),
       banner_(std::make_unique<Banner>(*this)),
       interstitial_(std::make_unique<Interstitial>(*this)),
       rewarded_(std::make_unique<Rewarded>(*this)) {
@@ -110,6 +112,11 @@ void SimulatedAdNetwork::initialize(std::function<void()> onInitialized) {
     std::lock_guard lock(mutex_);
     onInitialized_ = std::move(onInitialized);
     schedule(std::nullopt, 0, [this](Slot*) { raise(std::nullopt, AdEventCode::Initialized); });
+}
+
+float SimulatedAdNetwork::bannerHeightInPixels() const {
+    const Screen* screen = world_.find<Screen>();
+    return float(banner_->size.height) * (screen ? screen->pixelsPerPoint : 1.0f);
 }
 
 // Nothing is drawn here, so the position does not matter; the height is what the game reads.

@@ -158,11 +158,13 @@ glm::ivec2 DesktopRun::windowSize() const {
 
 void DesktopRun::updateScreen() {
     glm::ivec2 p = window_.pixels();
+    float pixelsPerPoint = float(p.x) / float(std::max(window_.points().x, 1));
     auto& screen = world_.service<Screen>();
-    if (screen.width == p.x && screen.height == p.y) return;
+    if (screen.width == p.x && screen.height == p.y && screen.pixelsPerPoint == pixelsPerPoint) return;
     screen.width = p.x;
     screen.height = p.y;
     screen.safeArea = {0, 0, p.x, p.y};
+    screen.pixelsPerPoint = pixelsPerPoint;
 }
 
 // ---- input ----

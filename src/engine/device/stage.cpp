@@ -127,9 +127,9 @@ void Stage::draw(glm::ivec2 pixels) {
                        advertLine(*kind, left, control), close, pixels, safeArea());
     } else {
         bool banner = ads_.state(AdKind::Banner) == AdState::Shown && !ads_.replayed();
-        const int height = AdSize{}.height;
-        renderer_.draw(world_, pixels, fonts_, banner && safeArea().y <= 0 ? height : 0);
-        if (banner) drawBanner(renderer_, fonts_, colours, float(height), pixels, safeArea());
+        const float height = ads_.bannerHeightInPixels();
+        renderer_.draw(world_, pixels, fonts_, banner && safeArea().y <= 0 ? int(std::lround(height)) : 0);
+        if (banner) drawBanner(renderer_, fonts_, colours, height, pixels, safeArea());
     }
     if (!mark_.empty()) drawMark(colours, pixels);
     renderer_.present();

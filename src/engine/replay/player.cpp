@@ -16,6 +16,7 @@ void setScreen(World& world, const ScreenSize& size) {
     screen.width = size.width;
     screen.height = size.height;
     screen.safeArea = size.safeArea;
+    screen.pixelsPerPoint = size.pixelsPerPoint;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kSaveEvery = 10;  // seconds of a run in play between two writes of its file
 
-ScreenSize sizeOf(const Screen& screen) { return {screen.width, screen.height, screen.safeArea}; }
+ScreenSize sizeOf(const Screen& screen) {
+    return {screen.width, screen.height, screen.safeArea, screen.pixelsPerPoint};
+}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The recording's file: varints for whole numbers, the bytes of floats where a value is not whole.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -111,17 +112,19 @@ private:
 
 bool whole(float v) { return v == std::floor(v) && std::abs(v) < float(1 << 24); }
 
-void writeScreen(Writer& w, const ScreenSize& s) {
+void writeScreen(Writer& w, const ScreenSize& s, int format) {
     w.varint(std::uint64_t(s.width));
     w.varint(std::uint64_t(s.height));
     for (int i = 0; i < 4; ++i) w.real(s.safeArea[i]);
+    if (format >= 3) w.real(s.pixelsPerPoint);
 }
 
-ScreenSize readScreen(Reader& r) {
+ScreenSize readScreen(Reader& r, int format) {
     ScreenSize s;
     s.width = int(std::min<std::uint64_t>(r.varint(), 1u << 16));
     s.height = int(std::min<std::uint64_t>(r.varint(), 1u << 16));
     for (int i = 0; i < 4; ++i) s.safeArea[i] = r.real32();
+    if (format >= 3) s.pixelsPerPoint = std::clamp(r.real32(), 0.25f, 8.0f);
     return s;
 }
 
@@ -159,7 +162,7 @@ std::uint8_t adKindByte(std::optional<AdKind> kind) { return kind ? std::uint8_t
 
 class EventWriter {
 public:
-    EventWriter(Writer& w, double tick) : w_(w), tick_(tick) {}
+    EventWriter(Writer& w, double tick, int format) : w_(w), tick_(tick), format_(format) {}
     void operator()(const replay::Step& e) {
         double ticks = std::round(e.seconds / tick_);
         if (ticks >= 0 && ticks < 1e6 && ticks * tick_ == e.seconds) {
@@ -192,7 +195,7 @@ public:
     }
     void operator()(const replay::ScreenChange& e) {
         tag(Tag::ScreenChange);
-        writeScreen(w_, e.screen);
+        writeScreen(w_, e.screen, format_);
     }
     void operator()(const replay::AdStatesSeen& e) {
         tag(Tag::AdStates);
@@ -218,6 +221,7 @@ private:
     void tag(Tag t) { w_.byte(std::uint8_t(t)); }
     Writer& w_;
     double tick_;
+    int format_;
 };
 
 template <class E>
@@ -226,7 +230,7 @@ E checkedEnum(std::uint8_t v, int last, const char* what) {
     return E(v);
 }
 
-replay::Event readEvent(Reader& r, Tag tag, double tick) {
+replay::Event readEvent(Reader& r, Tag tag, double tick, int format) {
     using namespace replay;
     switch (tag) {
     case Tag::StepTicks: return Step{double(std::min<std::uint64_t>(r.varint(), 1000000)) * tick};
@@ -236,7 +240,7 @@ replay::Event readEvent(Reader& r, Tag tag, double tick) {
     case Tag::AppPause: return AppPause{r.byte() != 0};
     case Tag::AppFocus: return AppFocus{r.byte() != 0};
     case Tag::LastControl: return LastControl{checkedEnum<Control>(r.byte(), int(Control::Pad), "control")};
-    case Tag::ScreenChange: return ScreenChange{readScreen(r)};
+    case Tag::ScreenChange: return ScreenChange{readScreen(r, format)};
     case Tag::AdStates: {
         AdStates states;
         for (AdState& s : states) s = checkedEnum<AdState>(r.byte(), int(AdState::Shown), "advert state");
@@ -326,7 +330,7 @@ std::string encodeRecording(const Recording& rec) {
     w.byte(rec.autoplay);
     const LocalDateTime& t = rec.launchedAt;
     for (int part : {t.year, t.month, t.day, t.hour, t.minute, t.second}) w.varint(std::uint64_t(part));
-    writeScreen(w, rec.screen);
+    writeScreen(w, rec.screen, rec.format);
     w.real(rec.tick);
     w.varint(rec.prefs.size());
     for (const auto& [key, value] : rec.prefs) {
@@ -340,7 +344,7 @@ std::string encodeRecording(const Recording& rec) {
         }
     }
     w.varint(rec.events.size());
-    EventWriter events(w, rec.tick);
+    EventWriter events(w, rec.tick, rec.format);
     long last = 0;
     for (const TimedEvent& e : rec.events) {
         w.varint(std::uint64_t(e.frame - last));
@@ -363,14 +367,15 @@ Recording decodeRecording(std::string_view bytes) {
     Recording rec;
     Reader head(body.substr(kMagic.size()));
     rec.format = int(std::min<std::uint64_t>(head.varint(), 1u << 20));
-    if (rec.format != kReplayFormat) {
+    if (rec.format < kOldestReplayFormat || rec.format > kReplayFormat) {
         std::string by;
         try {
             by = " by Velorix " + head.text();
         } catch (const ReplayError&) {
         }
         throw ReplayFromAnotherVersion("it was recorded" + by + " in replay format " + std::to_string(rec.format) +
-                          ", and this Velorix plays format " + std::to_string(kReplayFormat) + " only");
+                          ", and this Velorix plays formats " + std::to_string(kOldestReplayFormat) + " to " +
+                          std::to_string(kReplayFormat) + " only");
     }
     if (!intact) throw ReplayError("it is damaged: its checksum does not match");
     rec.build = head.text();
@@ -379,7 +384,7 @@ Recording decodeRecording(std::string_view bytes) {
     LocalDateTime& t = rec.launchedAt;
     t.year = int(std::min<std::uint64_t>(head.varint(), 9999));
     for (int* part : {&t.month, &t.day, &t.hour, &t.minute, &t.second}) *part = int(std::min<std::uint64_t>(head.varint(), 99));
-    rec.screen = readScreen(head);
+    rec.screen = readScreen(head, rec.format);
     rec.tick = head.real64();
     if (!(rec.tick > 0 && rec.tick <= 1)) throw ReplayError("it is damaged: its tick is out of range");
     std::uint64_t prefs = head.varint();
@@ -397,7 +402,7 @@ Recording decodeRecording(std::string_view bytes) {
         if (delta > (1u << 30)) throw ReplayError("it is damaged: a frame out of range");
         frame += long(delta);
         Tag tag = Tag(head.byte());
-        rec.events.push_back({frame, readEvent(head, tag, rec.tick)});
+        rec.events.push_back({frame, readEvent(head, tag, rec.tick, rec.format)});
     }
     std::uint64_t frames = head.varint();
     // Events of the frame after the last can be there: the application left between frames.

@@ -38,8 +38,10 @@
 
 namespace vx {
 
-// 1: the first. 2: WATCH buttons on the home and game-over screens.
-inline constexpr int kReplayFormat = 2;
+// 1: the first. 2: WATCH buttons on the home and game-over screens. 3: a screen also has its pixels
+// a point (a format 2 screen had one).
+inline constexpr int kReplayFormat = 3;
+inline constexpr int kOldestReplayFormat = 2;
 inline constexpr long kCheckEvery = 60;
 inline constexpr std::string_view kReplayExtension = ".vxr";
 
@@ -62,6 +64,7 @@ struct ReplayOutcome {
 struct ScreenSize {
     int width = 0, height = 0;
     glm::vec4 safeArea{0.0f};
+    float pixelsPerPoint = 1;
     bool operator==(const ScreenSize&) const = default;
 };
 

@@ -432,6 +432,7 @@ private:
         float left = insets[3] * cssScale_, bottom = insets[2] * cssScale_;
         screen.safeArea = {left, bottom, std::max(0.0f, pixels.x - left - insets[1] * cssScale_),
                            std::max(0.0f, pixels.y - bottom - insets[0] * cssScale_)};
+        screen.pixelsPerPoint = cssScale_;
     }
 
     glm::vec2 toPixels(double cssX, double cssY) const {

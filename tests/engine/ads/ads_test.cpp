@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ads/ads.h"
+#include "engine/core/screen.h"
 
 namespace vx {
 namespace {
@@ -207,6 +208,18 @@ TEST_F(FrameClockAds, ABannerKeepsItsVisibilityAcrossTheLoad) {
     banner.destroy();
     EXPECT_EQ(network.state(AdKind::Banner), AdState::None);
     EXPECT_EQ(banner.heightInPixels(), 0.0f);
+}
+
+// A banner is 50 points tall on every screen: on a phone of three pixels a point, 150 pixels.
+TEST_F(FrameClockAds, ABannerIsAsTallInPointsOnEveryScreen) {
+    BannerAd& banner = network.createBanner("velorix-test-android-banner", {320, 50}, AdPosition::Bottom);
+    banner.load({});
+    frames(60);
+    for (float pixelsPerPoint : {1.0f, 2.0f, 2.625f, 3.0f}) {
+        world.service<Screen>().pixelsPerPoint = pixelsPerPoint;
+        EXPECT_EQ(banner.heightInPixels(), 50 * pixelsPerPoint);
+        EXPECT_EQ(network.bannerHeightInPixels(), 50 * pixelsPerPoint);
+    }
 }
 
 // On real time, as on the desktop: the worker raises events on its own; only a frame hands them over.
