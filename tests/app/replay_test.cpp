@@ -155,7 +155,8 @@ TEST(Recorder, KeepsTheLastRunAndTheBestRunInItsFolder) {
 }  // namespace
 
 // WATCH on the game-over panel shows the run just played, on the home screen the best run; where
-// the session keeps no runs it does nothing at all, so that a replay of a session plays on as it did.
+// the session keeps no runs the panel's does nothing at all, so that a replay of a session plays on
+// as it did, and the home screen shows none.
 TEST(Watch, TheGameOverPanelShowsTheLastRunAndTheHomeScreenTheBest) {
     constexpr const char* script = R"(ads interstitial fill off
 wait 7.1
@@ -175,12 +176,15 @@ click WatchButton
         vx::app::ConsoleRun session(options);
         std::istringstream in(script);
         std::ostringstream out, err;
-        EXPECT_EQ(session.run(in, out, err), 0) << err.str();
+        int status = session.run(in, out, err);
         const auto& watched = session.backend().os().replaysWatched();
         if (!kept) {
             EXPECT_TRUE(watched.empty());
+            EXPECT_NE(err.str().find("line 10: click WatchButton: no such button is visible"), std::string::npos)
+                << "no best run, no WATCH at home: " << err.str();
             continue;
         }
+        EXPECT_EQ(status, 0) << err.str();
         ASSERT_EQ(watched.size(), 2u);
         EXPECT_EQ(watched[0], folder / "replays" / "last.vxr");
         EXPECT_EQ(watched[1], folder / "replays" / "best.vxr");

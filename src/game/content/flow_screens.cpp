@@ -161,8 +161,9 @@ void buildHome(vx::GameObject& root) {
     kit::label(best, "Caption", "BEST", vec2(-20, 50), vec2(240, 70), st::captionSize, st::mutedText);
     control.highscoretext = &kit::label(best, "HighScore", "0", vec2(-20, -30), vec2(240, 120), st::headingSize,
                                         st::accent, true);
-    kit::button(best, "WatchButton", vec2(185, 0), vec2(210, 110), secondary("WATCH"), control, "Watch_btn").sideAction =
-        true;
+    auto& watch = kit::button(best, "WatchButton", vec2(185, 0), vec2(210, 110), secondary("WATCH"), control, "Watch_btn");
+    watch.sideAction = true;
+    control.watchButton = &watch;
 
     auto fromBall = [](vx::Component& part) {
         auto* rect = part.gameObject().get<vx::RectTransform>();

@@ -481,14 +481,20 @@ void GameManager::WatchBestRun() { watchRun(true); }
 // Changes nothing in the game, kept files or not: a replay of this session, which has no files,
 // must play on as the session did.
 void GameManager::watchRun(bool best) {
-    auto* recorder = recorderOf(world());
-    std::filesystem::path file = recorder ? (best ? recorder->bestRunFile() : recorder->lastRunFile()) : "";
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+    auto file = keptRun(best);
+    if (!file) {
         spdlog::info("no {} run kept to watch", best ? "best" : "last");
         return;
     }
-    flow::osOf(world()).watchReplay(file);
+    flow::osOf(world()).watchReplay(*file);
+}
+
+std::optional<std::filesystem::path> GameManager::keptRun(bool best) const {
+    auto* recorder = recorderOf(world());
+    std::filesystem::path file = recorder ? (best ? recorder->bestRunFile() : recorder->lastRunFile()) : "";
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    return file;
 }
 
 // ---- helpers ----

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +128,8 @@ public:
     // on the desktop); nothing where the session keeps no runs.
     void WatchLastRun();
     void WatchBestRun();
+    // The file of the best or the last run, where one is kept.
+    std::optional<std::filesystem::path> keptRun(bool best) const;
     void Pause_game();
     // Dresses the ball (`player`) in that skin texture.
     void putSkinOnBall(std::shared_ptr<const vx::Texture> skin);

@@ -23,6 +23,8 @@ const vx::Operations& HomeScreenControl::operations() const {
 void HomeScreenControl::start() {
     if (auto* text = highscoretext.need())
         text->text = std::to_string(flow::prefsOf(world()).getInt(prefkey::highScore, 0));
+    auto* game = GameManager::inst.get();
+    if (auto* watch = watchButton.need()) watch->gameObject().setActive(game && game->keptRun(true));
 }
 
 void HomeScreenControl::StartButton() {

@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 
 namespace vx {
+class Button;
 class Text;
 }
 
@@ -14,6 +15,7 @@ class HomeScreenControl final : public vx::Component {
     VX_COMPONENT(HomeScreenControl)
 public:
     vx::Handle<vx::Text> highscoretext;
+    vx::Handle<vx::Button> watchButton;  // shown once a best run is kept to watch
 
     void StartButton();
     void Shop_Button();
