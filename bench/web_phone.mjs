@@ -9,6 +9,7 @@ import { promisify } from 'node:util';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const { chromium } = await import(join(root, 'tests/web/node_modules/playwright-core/index.mjs'));
 const { serve } = await import(join(root, 'tests/web/serve.mjs'));
+const { emptyPageFramesPerSecond, framesPerSecond } = await import(join(root, 'tests/web/frame_rate.mjs'));
 const [site, lighthouse] = process.argv.slice(2);
 const chrome = process.env.VX_CHROMIUM || '/usr/bin/chromium';
 // Software GL that draws, as in the browser tests.
@@ -62,22 +63,7 @@ for (let run = 1; run <= 3; run++) {
 {
   const browser = await chromium.launch({ executablePath: chrome, args: flags });
   const context = await browser.newContext(phone);
-  const fps = (page) => page.evaluate(() => new Promise((resolve) => {
-    let frames = 0;
-    const end = performance.now() + 3000;
-    const count = (now) => { if (now > end) resolve(frames / 3); else frames++, requestAnimationFrame(count); };
-    requestAnimationFrame(count);
-  }));
-  const empty = await context.newPage();
-  await empty.setContent(`<canvas style="position:fixed;inset:0;width:100vw;height:100vh"></canvas><script>
-    const canvas = document.querySelector('canvas');
-    canvas.width = innerWidth * devicePixelRatio;
-    canvas.height = innerHeight * devicePixelRatio;
-    const gl = canvas.getContext('webgl2', { alpha: false, depth: false, antialias: false });
-    (function draw(now) { gl.clearColor((now / 1000) % 1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); requestAnimationFrame(draw); })(0);
-    </script>`);
-  const emptyFps = await fps(empty);
-  await empty.close();
+  const emptyFps = await emptyPageFramesPerSecond(context, 3);
   const game = await context.newPage();
   await game.goto(url + '?autoplay&seed=1');
   await started(game);
@@ -86,7 +72,7 @@ for (let run = 1; run <= 3; run++) {
   let gameFps = 0, width = 0;
   for (const end = Date.now() + 20000; Date.now() < end;) {
     width = await game.evaluate(() => document.getElementById('canvas').width);
-    gameFps = await fps(game);
+    gameFps = await framesPerSecond(game, 3);
     if (width === await game.evaluate(() => document.getElementById('canvas').width)) break;
   }
   console.log(`frames a second at DPR 3: empty WebGL2 page ${emptyFps.toFixed(1)}, a run ${gameFps.toFixed(1)} ` +

@@ -15,6 +15,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { emptyPageFramesPerSecond, framesPerSecond } from './frame_rate.mjs';
 import { serve } from './serve.mjs';
 
 const site = process.env.VX_SITE;
@@ -368,31 +369,9 @@ test('tall phones with a notch: the ball on an outer lane in the safe area; side
   await context.close();
 });
 
-const framesPerSecond = (page) => page.evaluate(() => new Promise((resolve) => {
-  let frames = 0;
-  const end = performance.now() + 2000;
-  const count = (now) => {
-    if (now > end) resolve(frames / 2);
-    else frames++, requestAnimationFrame(count);
-  };
-  requestAnimationFrame(count);
-}));
-
 test('a run at a device pixel ratio of 3 holds the frame rate of an empty WebGL2 page, up to 60', async () => {
   const context = await browser.newContext({ ...phone, viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
-  const empty = await context.newPage();
-  await empty.setContent(`<canvas style="position:fixed;inset:0;width:100vw;height:100vh"></canvas><script>
-    const canvas = document.querySelector('canvas');
-    canvas.width = innerWidth * devicePixelRatio;
-    canvas.height = innerHeight * devicePixelRatio;
-    const gl = canvas.getContext('webgl2', { alpha: false, depth: false, antialias: false });
-    (function draw(now) {
-      gl.clearColor((now / 1000) % 1, 0, 0, 1);
-      gl.clear(gl.COLOR_BUFFER_BIT);
-      requestAnimationFrame(draw);
-    })(0);</script>`);
-  const emptyFps = await framesPerSecond(empty);
-  await empty.close();
+  const emptyFps = await emptyPageFramesPerSecond(context, 2);
 
   // The demo plays a run by itself; the drawing resolution settles within a few seconds.
   const page = await open(context, url + '?autoplay&seed=1');
@@ -402,7 +381,7 @@ test('a run at a device pixel ratio of 3 holds the frame rate of an empty WebGL2
   let fps = 0;
   for (const end = Date.now() + 20000; fps < target && Date.now() < end;) {
     const width = await canvasWidth();
-    fps = await framesPerSecond(page);
+    fps = await framesPerSecond(page, 2);
     if (await canvasWidth() !== width) fps = 0;  // the resolution changed meanwhile
   }
   console.log(`frames a second at DPR 3: empty WebGL2 page ${emptyFps}, a run ${fps} at a canvas ${await canvasWidth()} pixels wide`);
