@@ -77,12 +77,14 @@ void addFixedStepOptions(CLI::App& app, Options& options, Arguments& args) {
                    "pad at that time (repeatable)")
         ->needs(frames);
     app.add_option("--reference", options.referenceFrames,
-                   "After the frames, draw this many reference frames (one screen-filling textured, blended quad) "
-                   "sampled trilinear, then as many sampled bilinear, and report the CPU time of a game frame "
-                   "against one of each")
+                   "Draw this many reference frames (one screen-filling textured, blended quad) sampled trilinear "
+                   "and as many sampled bilinear, in blocks between the frames, and report the CPU time of a game "
+                   "frame against one of each")
         ->check(CLI::PositiveNumber)
         ->needs(frames);
-    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (the only frame drawn)")->needs(frames);
+    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (the only frame drawn)")
+        ->needs(frames)
+        ->excludes("--reference");
     app.add_option("--until", options.until, "End the frames a quarter second after an object of this name shows")
         ->needs(frames);
 }

@@ -58,7 +58,7 @@ struct Options {
     std::optional<int> fps;             // frames a second, 0 unpaced; none: paced to the display
                                         // (with frames: the fixed steps at this real-time pace)
     long frames = 0;                    // 0: until the player quits; else fixed steps, then exit
-    long referenceFrames = 0;           // with frames: then this many reference frames, compared
+    long referenceFrames = 0;           // with frames: this many reference frames of each kind between them, compared
     std::string until;                  // with frames: end a quarter second after this object shows
     std::filesystem::path screenshot;   // the last frame, written when set; with frames, the only one drawn
     std::filesystem::path record;       // the session's recording goes here too, --no-save or not

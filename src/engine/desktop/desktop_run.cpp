@@ -48,11 +48,30 @@ bool isInput(Uint32 type) {
 
 }  // namespace
 
+void FrameCounter::stop() {
+    if (!running_) return;
+    wallBefore_ += Clock::now() - wallFrom_;
+    cpuBefore_ += std::clock() - cpuFrom_;
+    running_ = false;
+}
+
+void FrameCounter::start() {
+    if (running_) return;
+    wallFrom_ = Clock::now();
+    cpuFrom_ = std::clock();
+    running_ = true;
+}
+
+double FrameCounter::elapsed() const { return seconds(wallBefore_ + (running_ ? Clock::now() - wallFrom_ : Clock::duration{})); }
+
+double FrameCounter::cpuSeconds() const {
+    return double(cpuBefore_ + (running_ ? std::clock() - cpuFrom_ : 0)) / CLOCKS_PER_SEC;
+}
+
 std::string FrameCounter::summary(glm::ivec2 pixels, double redrawn) const {
     double wall = elapsed();
-    double cpu = double(std::clock() - cpuStart_) / CLOCKS_PER_SEC;
     return fmt::format("{} frames at {}x{} in {:.2f} s: {:.0f} fps, {:.2f} ms CPU per frame, {:.0f} % redrawn", frames_,
-                       pixels.x, pixels.y, wall, frames_ / wall, cpu * 1000 / frames_, redrawn * 100);
+                       pixels.x, pixels.y, wall, frames_ / wall, cpuMsPerFrame(), redrawn * 100);
 }
 
 // Fixed steps never wait for the display, nor does a run at a frame rate of the player's.

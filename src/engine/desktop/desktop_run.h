@@ -29,18 +29,27 @@ using Clock = std::chrono::steady_clock;
 
 inline double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Frames, wall time and the process's CPU time (the GL driver's threads included) since it was made.
+// Frames, wall time and the process's CPU time (the GL driver's threads included) since it was
+// made, less the spans between a stop() and the next start(): those went to frames of another kind.
 class FrameCounter {
 public:
     void tick() { ++frames_; }
+    void stop();
+    void start();
     // redrawn: the share of the picture drawn again a frame.
     std::string summary(glm::ivec2 pixels, double redrawn) const;
-    double elapsed() const { return seconds(Clock::now() - wallStart_); }
-    double cpuMsPerFrame() const { return frames_ ? double(std::clock() - cpuStart_) * 1000 / CLOCKS_PER_SEC / frames_ : 0; }
+    double elapsed() const;
+    long frames() const { return frames_; }
+    double cpuMsPerFrame() const { return frames_ ? cpuSeconds() * 1000 / double(frames_) : 0; }
 
 private:
-    Clock::time_point wallStart_ = Clock::now();
-    std::clock_t cpuStart_ = std::clock();
+    double cpuSeconds() const;
+
+    Clock::time_point wallFrom_ = Clock::now();
+    std::clock_t cpuFrom_ = std::clock();
+    Clock::duration wallBefore_{};  // of the spans before the last stop()
+    std::clock_t cpuBefore_ = 0;
+    bool running_ = true;
     long frames_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // Test runs and screenshots: fixed 1/60 s steps as fast as they draw (or at a pace of frames a
 // second), the adverts on the steps' clock and closed as a player would close them, and scripted
-// input in the frames it names, so a run repeats exactly. Then the last frame is saved, the speed
-// reported and, if asked, set against reference frames.
+// input in the frames it names, so a run repeats exactly. Then the last frame is saved and the
+// speed reported, if asked against reference frames drawn between the game's.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ namespace vx::desktop {
 namespace {
 
 constexpr double fixedStep = 1.0 / 60;
+constexpr long referenceBlock = 12;  // game frames between blocks of reference frames: a fifth of a second
 
 void pushKey(SDL_Window* window, SDL_Keycode key) {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
@@ -50,16 +52,76 @@ void pushSwipe(SDL_Window* window, bool toTheLeft) {
     SDL_PushEvent(&e);
 }
 
+// Frames measured against the game's: one screen-filling quad of a picture of the backdrop's size,
+// blended, sampled trilinear and bilinear (which costs less per pixel with a software GL), drawn
+// in the same window and GL context in blocks between the game's, so that both kinds meet the
+// same load on the machine. Each block starts with a frame that is not counted.
+class ReferenceFrames {
+public:
+    ReferenceFrames(DesktopRun& session, long perKind) : session_(session), perKind_(perKind) {
+        picture_->width = 512;
+        picture_->height = 1024;
+        picture_->rgba.resize(std::size_t(picture_->width) * picture_->height * 4);
+        for (std::size_t i = 0; i < picture_->rgba.size(); ++i) picture_->rgba[i] = std::uint8_t(i * 7 % 251);
+        for (Kind& kind : kinds_) kind.counter.stop();
+    }
+
+    // Draws each kind's frames up to its share of the game's frames played; at the end, all.
+    void drawDue(long played, long planned, bool end) {
+        const long due = end ? perKind_ : perKind_ * std::min(played, planned) / planned;
+        for (Kind& kind : kinds_) {
+            if (kind.drawn >= due) continue;
+            drawOne(kind.bilinear);  // the picture's first upload, a sampler's first use
+            kind.counter.start();
+            for (; kind.drawn < due; ++kind.drawn) {
+                drawOne(kind.bilinear);
+                kind.counter.tick();
+            }
+            kind.counter.stop();
+        }
+    }
+
+    void report(double gameMs) const {
+        glm::ivec2 p = session_.window().pixels();
+        for (const Kind& kind : kinds_) {
+            double referenceMs = kind.counter.cpuMsPerFrame();
+            spdlog::info("CPU per frame at {}x{}: game {:.2f} ms, {} reference {:.2f} ms, ratio {:.2f}", p.x, p.y,
+                         gameMs, kind.bilinear ? "bilinear" : "trilinear", referenceMs,
+                         referenceMs > 0 ? gameMs / referenceMs : 0.0);
+        }
+    }
+
+private:
+    struct Kind {
+        bool bilinear;
+        FrameCounter counter;
+        long drawn = 0;
+    };
+
+    void drawOne(bool bilinear) {
+        session_.stage().renderer().drawReference(picture_, session_.window().pixels(), bilinear);
+        session_.show();
+    }
+
+    DesktopRun& session_;
+    const long perKind_;
+    std::shared_ptr<Texture> picture_ = std::make_shared<Texture>();
+    Kind kinds_[2] = {{false, {}}, {true, {}}};
+};
+
 class FixedStepDriver {
 public:
     FixedStepDriver(DesktopRun& session, const Options& options) : session_(session), options_(options) {
         if (!options.pads.empty()) scriptedPad_.emplace();
+        if (options.referenceFrames > 0) references_.emplace(session, options.referenceFrames);
     }
 
     void run() {
-        FrameCounter total;
         // Frames nobody sees are played, not drawn: with a screenshot to take, all but the last.
         const bool drawn = options_.screenshot.empty();
+        // The first frame after reference frames is drawn whole, the reference's picture gone:
+        // played, not counted.
+        bool settling = false;
         for (long frames = 1; session_.running(); ++frames) {
             auto frameStart = Clock::now();
             pushScriptedInput();
@@ -68,12 +130,18 @@ public:
             runClicks();
             session_.ads().advance(fixedStep);
             session_.frame(fixedStep, drawn);
-            total.tick();
             if (drawn) session_.show();
-            if (frames >= options_.frames || awaitedObjectSettled()) {
-                if (!drawn) session_.stage().draw(session_.window().pixels());
-                break;
+            settling ? settle() : count();
+            settling = false;
+            const bool end = frames >= options_.frames || awaitedObjectSettled();
+            if (end && !drawn) session_.stage().draw(session_.window().pixels());
+            if (references_ && (end || frames % referenceBlock == 0)) {
+                keepRedrawnShare();
+                played_.stop();
+                references_->drawDue(frames, options_.frames, end);
+                settling = true;
             }
+            if (end) break;
             // Paced, fixed steps keep up with real time: a run against a real server sees its
             // answers arrive as a player would.
             if (options_.fps.value_or(0) > 0)
@@ -83,8 +151,9 @@ public:
         glm::ivec2 pixels = session_.window().pixels();
         if (!options_.screenshot.empty()) savePng(session_.stage().renderer().readPixels(pixels), pixels, options_.screenshot);
         session_.world().sendApplicationQuit();
-        spdlog::info("{}", total.summary(pixels, session_.stage().renderer().redrawnShare()));
-        if (options_.referenceFrames > 0) compareWithReference(total.cpuMsPerFrame());
+        keepRedrawnShare();
+        spdlog::info("{}", played_.summary(pixels, played_.frames() ? redrawnSum_ / double(played_.frames()) : 0.0));
+        if (references_) references_->report(played_.cpuMsPerFrame());
     }
 
 private:
@@ -120,36 +189,29 @@ private:
             if (due(control.at)) scriptedPad_->press(control.name);
     }
 
-    // Reference frames in the same window and GL context, with a picture of the backdrop's size:
-    // the quad sampled trilinear, then bilinear (which costs less per pixel with a software GL).
-    void compareWithReference(double gameMs) {
-        auto texture = std::make_shared<Texture>();
-        texture->width = 512;
-        texture->height = 1024;
-        texture->rgba.resize(std::size_t(texture->width) * texture->height * 4);
-        for (std::size_t i = 0; i < texture->rgba.size(); ++i) texture->rgba[i] = std::uint8_t(i * 7 % 251);
-        glm::ivec2 p = session_.window().pixels();
-        for (bool bilinear : {false, true}) {
-            double referenceMs = referenceMsPerFrame(texture, bilinear);
-            spdlog::info("CPU per frame at {}x{}: game {:.2f} ms, {} reference {:.2f} ms, ratio {:.2f}", p.x, p.y,
-                         gameMs, bilinear ? "bilinear" : "trilinear", referenceMs,
-                         referenceMs > 0 ? gameMs / referenceMs : 0.0);
-        }
+    void count() {
+        played_.tick();
+        ++sinceShareKept_;
     }
 
-    double referenceMsPerFrame(const std::shared_ptr<const Texture>& texture, bool bilinear) {
-        FrameCounter reference;
-        for (long i = 0; i < options_.referenceFrames; ++i) {
-            session_.stage().renderer().drawReference(texture, session_.window().pixels(), bilinear);
-            session_.show();
-            reference.tick();
-        }
-        return reference.cpuMsPerFrame();
+    void settle() {
+        session_.stage().renderer().redrawnShare();  // the reference frames' and this one's
+        played_.start();
+    }
+
+    // The share of the picture the counted frames since the last call drew again.
+    void keepRedrawnShare() {
+        redrawnSum_ += session_.stage().renderer().redrawnShare() * double(sinceShareKept_);
+        sinceShareKept_ = 0;
     }
 
     DesktopRun& session_;
     const Options& options_;
     std::optional<ScriptedPad> scriptedPad_;
+    std::optional<ReferenceFrames> references_;
+    FrameCounter played_;  // the frames counted: all played but those settling
+    long sinceShareKept_ = 0;
+    double redrawnSum_ = 0;
     double lastStep_ = 0;  // none before the first frame
     std::optional<double> awaitedSince_;
 };
