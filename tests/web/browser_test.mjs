@@ -482,7 +482,8 @@ test('sound runs after one tap of a finger, with no mouse, and after each later 
   const running = "window.audioContexts.length > 0 && window.audioContexts.every((a) => a.state === 'running')";
   await page.goto(url);
   await until('window.Module && Module.vxFirstFrame');
-  assert.equal(await read(states), '["suspended"]');
+  // No device before the player's first touch: a page could not start it anyway.
+  assert.equal(await read(states), '[]');
   await page.touchscreen.tap(size.width / 2, size.height / 2);
   await until(running);
   // Suspended again (as a phone does while the page is hidden): the next tap resumes it.

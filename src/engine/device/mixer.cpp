@@ -13,8 +13,8 @@
 
 namespace vx::device {
 
-// The output device and its context. A browser starts it suspended; the web backend resumes it
-// at the player's first tap, click or key.
+// The output device and its context. A browser starts it suspended; the web backend opens it at
+// the player's first tap, click or key, and resumes it at each until it runs.
 struct Mixer::Device {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
@@ -31,9 +31,11 @@ struct Mixer::Device {
     }
 };
 
-Mixer::Mixer(bool mute) : mute_(mute) {}
+Mixer::Mixer(bool mute, bool deviceOnRequest) : mute_(mute), deviceOnRequest_(deviceOnRequest) {}
 
 void Mixer::openDevice() {
+    if (mute_ || opened_) return;
+    opened_ = true;
     try {
         device_ = std::make_unique<Device>();
     } catch (const std::exception& e) {
@@ -126,8 +128,8 @@ void Mixer::sync(World& world) {
     if (mute_ || ++syncs_ == 1) return;
     auto* audio = world.find<Audio>();
     if (syncs_ == 2) {
-        openDevice();
-        if (device_ && audio)
+        if (!deviceOnRequest_) openDevice();
+        if ((device_ || !opened_) && audio)
             for (const auto& clip : audio->upcoming)
                 if (clip) askSamples(world, slotOf(clip), clip);
     }

@@ -15,14 +15,19 @@ namespace vx::device {
 
 class Mixer {
 public:
-    explicit Mixer(bool mute);
+    // deviceOnRequest: the backend opens the device itself (openDevice), as a page may only at
+    // the player's first touch; the clips' samples are still made from the second frame on.
+    explicit Mixer(bool mute, bool deviceOnRequest = false);
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
     // Once a frame, before it is drawn. The sound starts with the second frame: the device is
-    // opened and the samples of the world's upcoming clips made on its background worker.
+    // opened (unless on request) and the samples of the world's upcoming clips made on its
+    // background worker.
     void sync(World& world);
+    // Opens the output device, once; muted, never. Sources playing by then start where they stand.
+    void openDevice();
 
 private:
     struct Buffer {
@@ -42,7 +47,6 @@ private:
     void askSamples(World& world, Buffer& slot, const std::shared_ptr<const AudioClip>& clip);
     // 0 while the clip's samples are still to come.
     unsigned bufferOf(World& world, const std::shared_ptr<const AudioClip>& clip);
-    void openDevice();
     void start(World& world, Voice& voice, const AudioSource& source);
     void follow(Voice& voice, const AudioSource& source);
     void release(Voice& voice);
@@ -53,6 +57,8 @@ private:
     std::map<const AudioClip*, Buffer> buffers_;
     std::map<const AudioSource*, Voice> voices_;
     bool mute_;
+    bool deviceOnRequest_;
+    bool opened_ = false;
     long syncs_ = 0;
 };
 

@@ -15,7 +15,7 @@ constexpr float swipeFraction = 0.08f;  // of the screen width
 }  // namespace
 
 Stage::Stage(World& world, SimulatedAdNetwork& ads, Fonts& fonts, bool mute, StageSettings settings)
-    : world_(world), ads_(ads), fonts_(fonts), settings_(settings), mixer_(mute) {}
+    : world_(world), ads_(ads), fonts_(fonts), settings_(settings), mixer_(mute, settings.soundOnRequest) {}
 
 glm::vec4 Stage::safeArea() const { return world_.service<Screen>().safeArea; }
 

@@ -27,6 +27,9 @@ struct StageSettings {
     // show, a rewarded video three seconds after it paid
     // (kVideoCloseDelay: a player looks for its cross a moment). None: only the player closes them.
     std::optional<double> selfClosingAdvert;
+    // The backend opens the sound device itself (openSound), as a page may only at the player's
+    // first touch; otherwise it opens with the second frame.
+    bool soundOnRequest = false;
 };
 
 class Stage {
@@ -46,6 +49,7 @@ public:
     void frame(double dt, glm::ivec2 pixels, bool drawn = true);
     // Draws the frame as it stands, adverts and banner included.
     void draw(glm::ivec2 pixels);
+    void openSound() { mixer_.openDevice(); }
     bool advertOnShow() const { return showing().has_value(); }
     // A short word drawn over the top of the game ("REPLAY"); empty: none.
     void setMark(std::string mark) { mark_ = std::move(mark); }

@@ -149,10 +149,12 @@ EM_JS(void, vx_catch_back, (), {
 
 // Sound: a browser starts the audio suspended and lets it resume only inside a user activation
 // (a finger lifting, a click, a key; a finger going down is none), and may suspend it again
-// while the page is hidden. So every activation resumes it until it runs, and so does the page
-// coming back.
+// while the page is hidden. So the device opens at the first activation (opening it costs a
+// phone a long moment, which the start does without), every activation resumes it until it
+// runs, and so does the page coming back.
 EM_JS(void, vx_keep_sound_running, (), {
     function resume() {
+        _vx_web_open_sound();
         for (var id in AL.contexts) {
             var audio = AL.contexts[id] && AL.contexts[id].audioCtx;
             if (audio && audio.state !== 'running' && audio.state !== 'closed') audio.resume().catch(function() {});
@@ -331,6 +333,7 @@ public:
                 world_.provide<AdNetwork>(std::move(network));
                 device::StageSettings stage;
                 stage.videoLength = videoLength;
+                stage.soundOnRequest = true;
                 stage_.emplace(world_, *ads_, fonts_, false, stage);
                 return;
             }
@@ -398,6 +401,9 @@ public:
         if (!stopped_) stage_->key(Key::Back, world_.input().lastControl());
     }
     void copiedToClipboard() { os_->copiedToClipboard(); }
+    void openSound() {
+        if (!stopped_) stage_->openSound();
+    }
 
     // The game ends in this tab (another tab takes the stored folder, or the page goes): what it
     // wrote is stored, and it takes no more input.
@@ -668,6 +674,10 @@ EMSCRIPTEN_KEEPALIVE void vx_web_stop() {
 
 EMSCRIPTEN_KEEPALIVE void vx_web_back() {
     if (vx::web::session) vx::web::session->back();
+}
+
+EMSCRIPTEN_KEEPALIVE void vx_web_open_sound() {
+    if (vx::web::session && vx::web::session->started()) vx::web::session->openSound();
 }
 
 EMSCRIPTEN_KEEPALIVE void vx_web_copied() {
