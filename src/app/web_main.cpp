@@ -2,10 +2,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <emscripten.h>
 #include <spdlog/spdlog.h>
@@ -207,9 +209,14 @@ int main() {
     options.replay = replayOfPage(refusal);
     options.loadGame = [replay = options.replay](vx::World& world) {
         game = &world;
-        if (replay) return vx::app::loadReplayedGame(world, *replay, settingsOfHost());
-        vx::game::content::loadGame(world, settingsOfHost());
-        if (page_asks_for_autoplay()) world.create("Autoplay").add<vx::game::Autoplay>();
+        std::vector<std::function<void()>> slices;
+        if (replay) {
+            slices.push_back([&world, replay] { vx::app::loadReplayedGame(world, *replay, settingsOfHost()); });
+            return slices;
+        }
+        slices = vx::game::content::loadingSlices(world, settingsOfHost());
+        if (page_asks_for_autoplay()) slices.push_back([&world] { world.create("Autoplay").add<vx::game::Autoplay>(); });
+        return slices;
     };
     options.runPlaying = [](vx::World&) { return vx::game::runState().playing(); };
     // The home screen with PLAY in reach: no screen, dialog or advert over it.

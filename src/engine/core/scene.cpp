@@ -7,6 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
 
+#include "engine/core/assert.h"
+
 namespace vx {
 
 // ---- Transform ----
@@ -257,9 +259,18 @@ GameObject& World::create(std::string name, Transform* parent) {
 }
 
 void World::build(const std::function<void()>& recipe) {
+    openBuild();
+    recipe();
+    closeBuild();
+}
+
+void World::openBuild() {
     makeCurrent();
     ++buildDepth_;
-    recipe();
+}
+
+void World::closeBuild() {
+    if (!VX_ASSERT(buildDepth_ > 0, "closeBuild without an open build")) return;
     if (--buildDepth_ > 0) return;
     std::vector<Component*> woken = std::exchange(pendingWake_, {});
     for (Component* c : woken) c->held_ = false;

@@ -326,6 +326,10 @@ public:
                             Transform* parent = nullptr);
     // Runs build with lifecycle hooks held back, then wakes every object it created, in creation order.
     void build(const std::function<void()>& build);
+    // The same over several calls (a scene built a slice at a time): a build opened stays open,
+    // what is created meanwhile held back, until its closeBuild wakes it.
+    void openBuild();
+    void closeBuild();
     void destroy(GameObject& object, double delay = 0);
     GameObject* findWithTag(std::string_view tag) const;        // active objects only
     GameObject* findNamed(std::string_view name) const;         // active objects only

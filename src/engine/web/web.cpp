@@ -255,6 +255,7 @@ constexpr double longestStep = 0.1;  // a stall (a background tab) is not played
 constexpr double stepTick = 1.0 / 240;
 constexpr double persistDelay = 0.25;
 constexpr double videoLength = 5.0;
+constexpr double startUpTask = 8;  // milliseconds of start-up steps a task (the last one begun may run over)
 constexpr const char* storedFolder = "/persist";
 constexpr const char* prefsFile = "/persist/prefs.sqlite";
 
@@ -280,6 +281,9 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE makeContext(const std::string& canvas) {
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_FALSE;
     attributes.antialias = EM_FALSE;
+    // The renderer keeps to WebGL2's core: asking the browser for every extension would only
+    // lengthen the start.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         throw std::runtime_error("This browser cannot draw the game: it has no WebGL2.");
@@ -311,58 +315,14 @@ std::uint64_t runSeed(const Options& options) {
 class PageRun {
 public:
     explicit PageRun(Options options)
-        : options_(std::move(options)), context_(makeContext(options_.canvas)), seed_(runSeed(options_)), world_(seed_),
-          fonts_(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf") {}
+        : options_(std::move(options)), context_(makeContext(options_.canvas)), seed_(runSeed(options_)), world_(seed_) {}
 
-    // Sets the game up a step at each call, each step a task of its own, so that the page
+    // Sets the game up a step at a time, a few milliseconds of steps a task, so that the page
     // paints and takes input in between (all at once, it froze a phone for most of a second).
     void startUp() {
-        switch (startStep_++) {
-            case 0:
-                if (options_.replay)
-                    world_.provide<Prefs>(std::make_unique<MemoryPrefs>());
-                else
-                    world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
-                return;
-            case 1: {
-                SimulatedAdSettings ads;
-                ads.videoLength = videoLength;
-                ads.manualClock = ads.replayed = options_.replay != nullptr;
-                auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
-                ads_ = network.get();
-                world_.provide<AdNetwork>(std::move(network));
-                device::StageSettings stage;
-                stage.videoLength = videoLength;
-                stage.soundOnRequest = true;
-                stage_.emplace(world_, *ads_, fonts_, false, stage);
-                return;
-            }
-            default:
-                // Without threads, files, decoding and the music's samples run in the frames,
-                // one job a frame, so that none is long.
-                world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::OneAFrame));
-                auto os = std::make_unique<WebOs>(storedFolder, stored_);
-                os_ = os.get();
-                world_.provide<Os>(std::move(os));
-                if (options_.replay)
-                    world_.provide<LocalClock>(std::make_unique<SimulatedLocalClock>(world_));
-                else
-                    world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
-                world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
-                world_.provide<Reachability>(std::make_unique<BrowserReachability>());
-                world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(fonts_));
-                updateScreen();
-                listen();
-                if (options_.replay) {
-                    setUpReplayWorld(world_, *options_.replay);
-                    replay_.emplace(world_, *options_.replay);
-                } else {
-                    world_.provide(std::make_unique<Recorder>(world_, seed_, recorderSettings()));
-                }
-                options_.loadGame(world_);
-                last_ = seconds();
-                started_ = true;
-        }
+        double end = emscripten_get_now() + startUpTask;
+        do startUpStep();
+        while (!started_ && emscripten_get_now() < end);
     }
 
     void frame() {
@@ -419,6 +379,68 @@ public:
     }
 
 private:
+    void startUpStep() {
+        int step = startStep_++;
+        switch (step) {
+            case 0:
+                fonts_.emplace(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf");
+                return;
+            case 1:
+                if (options_.replay)
+                    world_.provide<Prefs>(std::make_unique<MemoryPrefs>());
+                else
+                    world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
+                return;
+            case 2: {
+                SimulatedAdSettings ads;
+                ads.videoLength = videoLength;
+                ads.manualClock = ads.replayed = options_.replay != nullptr;
+                auto network = std::make_unique<SimulatedAdNetwork>(world_, ads);
+                ads_ = network.get();
+                world_.provide<AdNetwork>(std::move(network));
+                device::StageSettings stage;
+                stage.videoLength = videoLength;
+                stage.soundOnRequest = true;
+                stage_.emplace(world_, *ads_, *fonts_, false, stage);
+                return;
+            }
+            case 3:
+                // Without threads, files, decoding and the music's samples run in the frames,
+                // one job a frame, so that none is long.
+                world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::OneAFrame));
+                {
+                    auto os = std::make_unique<WebOs>(storedFolder, stored_);
+                    os_ = os.get();
+                    world_.provide<Os>(std::move(os));
+                }
+                if (options_.replay)
+                    world_.provide<LocalClock>(std::make_unique<SimulatedLocalClock>(world_));
+                else
+                    world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
+                world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
+                world_.provide<Reachability>(std::make_unique<BrowserReachability>());
+                world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(*fonts_));
+                updateScreen();
+                listen();
+                if (options_.replay) {
+                    setUpReplayWorld(world_, *options_.replay);
+                    replay_.emplace(world_, *options_.replay);
+                } else {
+                    world_.provide(std::make_unique<Recorder>(world_, seed_, recorderSettings()));
+                }
+                loading_ = options_.loadGame(world_);
+                return;
+            default: {
+                auto slice = std::size_t(step - 4);
+                if (slice < loading_.size()) loading_[slice]();
+                if (slice + 1 < loading_.size()) return;
+                loading_.clear();
+                last_ = seconds();
+                started_ = true;
+            }
+        }
+    }
+
     // The canvas fills the page; its backing store has as many pixels as the device can draw
     // in time (the browser scales the picture to the screen's own pixels).
     void updateScreen() {
@@ -536,7 +558,7 @@ private:
     StoredFolder stored_;  // before the world, whose services hold it
     std::uint64_t seed_;
     World world_;
-    device::Fonts fonts_;
+    std::optional<device::Fonts> fonts_;
     std::optional<device::Stage> stage_;  // made once the world has its ad network
     SimulatedAdNetwork* ads_ = nullptr;
     WebOs* os_ = nullptr;
@@ -545,6 +567,7 @@ private:
     float cssScale_ = 1;
     double last_ = 0;
     int startStep_ = 0;
+    std::vector<std::function<void()>> loading_;  // the game's loading slices, run in order
     bool started_ = false;
     TickedSteps steps_{stepTick};
     std::optional<RealTimeReplay> replay_;

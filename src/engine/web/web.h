@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/os/os.h"
@@ -30,8 +31,9 @@ struct Options {
     std::optional<std::uint64_t> seed;   // none: a fresh one from the system each launch
     std::string canvas = "#canvas";      // CSS selector of the canvas to draw into
     std::filesystem::path fontsDir = "/fonts";  // DejaVuSans.ttf and DejaVuSans-Bold.ttf
-    // Puts the game into the world once the backend's services are in place.
-    std::function<void(World&)> loadGame;
+    // The slices that put the game into the world once the backend's services are in place,
+    // run in order, a few a task.
+    std::function<std::vector<std::function<void()>>(World&)> loadGame;
     // Whether a run is being played now (the screen then stays awake).
     std::function<bool(World&)> runPlaying;
     // Whether the player is on the game's home screen, where the page may offer what would cut a

@@ -1,6 +1,8 @@
 // The scene at launch. Creation order is wake order: the counters come before the game
 // controller, whose creation hook reads the gem balance through them.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "game/ads/ads_manager.h"
 #include "game/audio/audio_manager.h"
@@ -120,27 +122,33 @@ void buildAudio(vx::World& world) {
 
 }  // namespace
 
-void buildScene(vx::World& world, const GameSettings& settings) {
-    world.build([&] {
-        world.create("ScoreManager").add<Score_Gemes_Increment_Manager>();
-        auto& game = world.create("GameManager").add<GameManager>();
-        game.android_link = settings.androidLink;
-        game.ios_link = settings.iosLink;
-        game.web_link = settings.webLink;
-        game.web_game = settings.webGame;
-        setScreens(game);
-        buildAtmosphere(world, game);
-
+std::vector<std::function<void()>> sceneSlices(vx::World& world, const GameSettings& settings) {
+    auto game = std::make_shared<GameManager*>();
+    return {
+        [&world, game, settings] {
+            world.openBuild();
+            world.create("ScoreManager").add<Score_Gemes_Increment_Manager>();
+            auto& manager = world.create("GameManager").add<GameManager>();
+            manager.android_link = settings.androidLink;
+            manager.ios_link = settings.iosLink;
+            manager.web_link = settings.webLink;
+            manager.web_game = settings.webGame;
+            setScreens(manager);
+            buildAtmosphere(world, manager);
+            *game = &manager;
+        },
         // The shop gives the controller its shopscreen template and the ball skins (texturelist).
-        setShop(game);
+        [game] { setShop(**game); },
         // The spawner, the ball, the track, the kill zone, the camera and the backdrop; the
         // controller gets its spawner, player, gameScreen and pausbuttonoverlayscreen.
-        buildPlayfield(world, game);
-
-        buildInterface(world, game);
-        buildAudio(world);
-        world.create("AdsManager").add<AdsManager>();
-    });
+        [&world, game] { buildPlayfield(world, **game); },
+        [&world, game] { buildInterface(world, **game); },
+        [&world] {
+            buildAudio(world);
+            world.create("AdsManager").add<AdsManager>();
+        },
+        [&world] { world.closeBuild(); },
+    };
 }
 
 }  // namespace content

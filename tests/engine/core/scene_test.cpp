@@ -97,6 +97,15 @@ TEST_F(SceneTest, BuildHoldsHooksUntilItClosesThenWakesInCreationOrder) {
     EXPECT_EQ(journal, (std::vector<std::string>{"a.awake", "a.onEnable", "b.awake", "b.onEnable"}));
 }
 
+TEST_F(SceneTest, ABuildOpenOverSeveralCallsWakesAtItsCloseNotAtANestedOne) {
+    world.openBuild();
+    world.create("a").add<Recorder>(journal, "a");
+    world.build([&] { world.create("b").add<Recorder>(journal, "b"); });
+    EXPECT_TRUE(journal.empty());
+    world.closeBuild();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.awake", "a.onEnable", "b.awake", "b.onEnable"}));
+}
+
 TEST_F(SceneTest, FirstFrameHookRunsInTheNextFrameBeforeTheFirstUpdate) {
     // A component created during frame 1 starts and updates from frame 2 on.
     struct Spawner : Component {
