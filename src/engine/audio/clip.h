@@ -1,7 +1,8 @@
 // A sound: mono 16-bit samples at a sample rate, with a name. The samples are given, or made on
-// first need by a function (music that content synthesises): the length is known from the start
-// either way, which is all the headless backend needs; the backends with sound play the samples
-// once they are made, and may have them made on a worker thread ahead of need.
+// first need by a function (music that content synthesises), at once or a piece at a time: the
+// length is known from the start either way, which is all the headless backend needs; the
+// backends with sound play the samples once they are made, and may have them made ahead of need
+// on a worker thread, or a piece a frame where there is none.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ namespace vx {
 class AudioClip {
 public:
     using Maker = std::function<std::vector<std::int16_t>()>;
+    // Each call of next makes a piece more of the samples; the last gives them all.
+    struct Pieces {
+        std::function<std::optional<std::vector<std::int16_t>>()> next;
+    };
 
     std::string name;
     int sampleRate = 44100;
@@ -25,6 +31,7 @@ public:
     AudioClip(std::string called, int rate, std::vector<std::int16_t> samples);
     // `frames` samples, which `make` gives on first need.
     AudioClip(std::string called, int rate, std::size_t frames, Maker make);
+    AudioClip(std::string called, int rate, std::size_t frames, Pieces make);
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
@@ -34,11 +41,13 @@ public:
     // The samples: made now on this thread unless they are, or another thread is making them (then
     // once it is done). Any thread.
     const std::vector<std::int16_t>& samples() const;
+    // Makes the next piece of the samples unless they are made; true once they are. Any thread.
+    bool makePiece() const;
 
 private:
     std::size_t frames_ = 0;
-    Maker make_;
-    mutable std::once_flag made_;
+    mutable Pieces make_;
+    mutable std::mutex making_;
     mutable std::atomic<bool> ready_{true};
     mutable std::vector<std::int16_t> samples_;
 };

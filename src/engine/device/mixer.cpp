@@ -2,6 +2,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -56,6 +57,23 @@ Mixer::Buffer& Mixer::slotOf(const std::shared_ptr<const AudioClip>& clip) {
     return slot;
 }
 
+namespace {
+
+constexpr auto kSamplesJobTime = std::chrono::milliseconds(4);
+
+// A job that makes a few milliseconds' worth of the clip's samples and posts itself again until
+// they are all made: a frame's job where jobs run in the frames.
+BackgroundJobs::Job makingSamples(BackgroundJobs& jobs, std::shared_ptr<const AudioClip> clip) {
+    return [&jobs, clip = std::move(clip)]() -> BackgroundJobs::Completion {
+        auto end = std::chrono::steady_clock::now() + kSamplesJobTime;
+        while (!clip->makePiece())
+            if (std::chrono::steady_clock::now() >= end) return [&jobs, clip] { jobs.post(makingSamples(jobs, clip)); };
+        return {};
+    };
+}
+
+}  // namespace
+
 void Mixer::askSamples(World& world, Buffer& slot, const std::shared_ptr<const AudioClip>& clip) {
     if (slot.asked || clip->ready()) return;
     slot.asked = true;
@@ -64,10 +82,7 @@ void Mixer::askSamples(World& world, Buffer& slot, const std::shared_ptr<const A
         clip->samples();
         return;
     }
-    jobs->post([clip] {
-        clip->samples();
-        return BackgroundJobs::Completion{};
-    });
+    jobs->post(makingSamples(*jobs, clip));
 }
 
 // A clip's samples go to the device once; OpenAL plays them at the clip's own rate.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -128,49 +129,85 @@ std::size_t sampleCount(const Song& song, int sampleRate) {
     return static_cast<std::size_t>(song.lengthBeats * (60.0f / song.bpm) * static_cast<float>(sampleRate));
 }
 
-std::vector<std::int16_t> render(const Song& song, int sampleRate) {
-    const float secondsPerBeat = 60.0f / song.bpm;
-    const std::size_t total = sampleCount(song, sampleRate);
-    std::vector<float> mix(total, 0.0f);
+namespace {
 
-    std::map<std::tuple<int, int, int>, std::vector<float>> rendered;  // (instrument, pitch, length in 1/100 beats)
-    for (const Note& note : song.notes) {
+// A song mixed a note at a time, so that the work can be cut into pieces.
+class Mixing {
+public:
+    Mixing(Song song, int sampleRate)
+        : song_(std::move(song)), sampleRate_(sampleRate), secondsPerBeat_(60.0f / song_.bpm),
+          mix_(sampleCount(song_, sampleRate), 0.0f) {}
+
+    // Adds the next note; false once every note is in.
+    bool addNote() {
+        if (next_ >= song_.notes.size()) return false;
+        const Note& note = song_.notes[next_++];
         const int lengthKey = static_cast<int>(std::lround(note.beats * 100));
         auto key = std::make_tuple(note.instrument, note.pitch, lengthKey);
-        auto it = rendered.find(key);
-        if (it == rendered.end()) {
-            const Instrument& in = song.instruments[static_cast<std::size_t>(note.instrument)];
-            it = rendered.emplace(key, renderNote(in, note.pitch, note.beats * secondsPerBeat, sampleRate)).first;
+        auto it = rendered_.find(key);
+        if (it == rendered_.end()) {
+            const Instrument& in = song_.instruments[static_cast<std::size_t>(note.instrument)];
+            it = rendered_.emplace(key, renderNote(in, note.pitch, note.beats * secondsPerBeat_, sampleRate_)).first;
         }
-        const auto start = static_cast<std::size_t>(note.beat * secondsPerBeat * static_cast<float>(sampleRate));
-        if (start >= total) continue;
+        const std::size_t total = mix_.size();
+        const auto start = static_cast<std::size_t>(note.beat * secondsPerBeat_ * static_cast<float>(sampleRate_));
+        if (start >= total) return true;
         const std::size_t n = std::min(it->second.size(), total - start);
         const float* source = it->second.data();
-        float* target = mix.data() + start;
+        float* target = mix_.data() + start;
         for (std::size_t i = 0; i < n; ++i) target[i] += source[i] * note.velocity;
+        return true;
     }
 
-    float peak = 1e-6f;
-    const float* mixed = mix.data();
-    for (std::size_t i = 0; i < total; ++i) {
-        const float magnitude = mixed[i] < 0 ? -mixed[i] : mixed[i];
-        if (magnitude > peak) peak = magnitude;
+    // The mix, normalised to a comfortable peak and soft-limited into 16 bits.
+    std::vector<std::int16_t> samples() const {
+        const std::size_t total = mix_.size();
+        float peak = 1e-6f;
+        const float* mixed = mix_.data();
+        for (std::size_t i = 0; i < total; ++i) {
+            const float magnitude = mixed[i] < 0 ? -mixed[i] : mixed[i];
+            if (magnitude > peak) peak = magnitude;
+        }
+        const float gain = 0.8f / peak;
+        std::vector<std::int16_t> samples(total);
+        std::int16_t* out = samples.data();
+        for (std::size_t i = 0; i < total; ++i) {
+            out[i] = static_cast<std::int16_t>(softLimit(mixed[i] * gain) * 32000.0f);
+        }
+        return samples;
     }
-    const float gain = 0.8f / peak;
-    std::vector<std::int16_t> samples(total);
-    const float* in = mix.data();
-    std::int16_t* out = samples.data();
-    for (std::size_t i = 0; i < total; ++i) {
-        out[i] = static_cast<std::int16_t>(softLimit(in[i] * gain) * 32000.0f);
+
+private:
+    Song song_;
+    int sampleRate_;
+    float secondsPerBeat_;
+    std::vector<float> mix_;
+    std::map<std::tuple<int, int, int>, std::vector<float>> rendered_;  // (instrument, pitch, length in 1/100 beats)
+    std::size_t next_ = 0;
+};
+
+constexpr int kNotesAPiece = 8;
+
+}  // namespace
+
+std::vector<std::int16_t> render(const Song& song, int sampleRate) {
+    Mixing mixing(song, sampleRate);
+    while (mixing.addNote()) {
     }
-    return samples;
+    return mixing.samples();
 }
 
+// Rendered a few notes a piece: where there is no thread to make it on, the page's frames make it.
 std::shared_ptr<const vx::AudioClip> clipOf(Song song, int sampleRate) {
     const std::size_t frames = sampleCount(song, sampleRate);
     std::string name = song.name;
-    return std::make_shared<const vx::AudioClip>(std::move(name), sampleRate, frames,
-                                                 [song = std::move(song), sampleRate] { return render(song, sampleRate); });
+    auto mixing = std::make_shared<Mixing>(std::move(song), sampleRate);
+    vx::AudioClip::Pieces pieces{[mixing]() -> std::optional<std::vector<std::int16_t>> {
+        for (int n = 0; n < kNotesAPiece; ++n)
+            if (!mixing->addNote()) return mixing->samples();
+        return std::nullopt;
+    }};
+    return std::make_shared<const vx::AudioClip>(std::move(name), sampleRate, frames, std::move(pieces));
 }
 
 }  // namespace synth

@@ -1,6 +1,7 @@
 // Audio model: playback on unscaled time, pause, resume, stop, clip end, deactivation; clips
 // whose samples are made on need.
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,26 @@ TEST(AudioClip, SamplesToComeAreMadeOnceOnFirstNeedWhicheverThreadAsks) {
     EXPECT_TRUE(clip.ready());
     EXPECT_EQ(made, 1);
     EXPECT_EQ(samples, std::vector<std::int16_t>(500, 7));
+}
+
+TEST(AudioClip, SamplesMadeInPiecesAreReadyWithTheLastPieceOrAllAtOnceWhenAskedFor) {
+    for (bool askedAtOnce : {false, true}) {
+        int pieces = 0;
+        const AudioClip clip("Pieces", 1000, 3, AudioClip::Pieces{[&]() -> std::optional<std::vector<std::int16_t>> {
+            if (++pieces < 3) return std::nullopt;
+            return std::vector<std::int16_t>{1, 2, 3};
+        }});
+        if (!askedAtOnce) {
+            EXPECT_FALSE(clip.makePiece());
+            EXPECT_FALSE(clip.makePiece());
+            EXPECT_FALSE(clip.ready());
+            EXPECT_TRUE(clip.makePiece());
+            EXPECT_TRUE(clip.ready());
+        }
+        EXPECT_EQ(clip.samples(), (std::vector<std::int16_t>{1, 2, 3}));
+        EXPECT_TRUE(clip.makePiece());
+        EXPECT_EQ(pieces, 3) << (askedAtOnce ? "asked at once" : "piece by piece");
+    }
 }
 
 }  // namespace

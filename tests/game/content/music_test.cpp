@@ -42,6 +42,19 @@ TEST(Music, ThePointAndDeathSoundsAreShortAndAudible) {
     EXPECT_EQ(music::pointSound(), music::pointSound());
 }
 
+TEST(Synth, ASongsClipMadeAPieceAtATimeIsTheSongRenderedAtOnce) {
+    synth::Song song;
+    song.name = "Scale";
+    song.lengthBeats = 16;
+    song.instruments = {synth::Instrument{}, synth::Instrument{synth::Wave::Square}};
+    for (int n = 0; n < 30; ++n) song.notes.push_back({n * 0.5f, 0.75f, 60 + n % 12, n % 2, 0.5f + 0.01f * n});
+    const auto clip = synth::clipOf(song);
+    int pieces = 1;
+    while (!clip->makePiece()) ++pieces;
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(clip->samples(), synth::render(song));
+}
+
 TEST(Synth, ANoteRisesFromSilenceAndDiesAwayToSilence) {
     const synth::Instrument pluck{.wave = synth::Wave::Saw, .attack = 0.01f, .decay = 0.1f, .sustain = 0.5f,
                                   .release = 0.2f, .gain = 0.5f};
