@@ -159,9 +159,9 @@ void Renderer::Impl::drawText(const Text& text, const Rect& rect, float alpha, f
 
 // Text pictures are uploaded top row first, so v runs downward here.
 void Renderer::Impl::textQuad(const GpuTexture& picture, glm::vec2 at, glm::vec4 colour) {
-    float w = float(picture.width), h = float(picture.height);
-    Vertex a{{at.x, at.y, 0}, {0, 1}, colour}, b{{at.x + w, at.y, 0}, {1, 1}, colour},
-        c{{at.x + w, at.y + h, 0}, {1, 0}, colour}, d{{at.x, at.y + h, 0}, {0, 0}, colour};
+    float w = float(picture.width), h = float(picture.height), u = picture.filledWidth, v = picture.filledHeight;
+    Vertex a{{at.x, at.y, 0}, {0, v}, colour}, b{{at.x + w, at.y, 0}, {u, v}, colour},
+        c{{at.x + w, at.y + h, 0}, {u, 0}, colour}, d{{at.x, at.y + h, 0}, {0, 0}, colour};
     push(Batch{picture, {}, {}, false}, {a, b, c, a, c, d});
 }
 

@@ -47,12 +47,30 @@ std::vector<int> codePoints(std::string_view utf8) {
     return out;
 }
 
-GpuTexture upload(const std::vector<std::uint8_t>& rgba, int width, int height) {
-    GpuTexture t{0, width, height, newTextureSerial()};
+int powerOfTwoFrom(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+// White text of this coverage, at the top left of a texture whose sides are powers of two, the
+// rest of it transparent white like the picture's own blanks: the interface's other pictures and
+// the plain white one have such sides, and a software renderer makes new code for each kind of
+// texture a draw samples, so the first frame's text shares the splash's one.
+GpuTexture upload(const std::vector<std::uint8_t>& coverage, int width, int height) {
+    const int textureWidth = powerOfTwoFrom(width), textureHeight = powerOfTwoFrom(height);
+    std::vector<std::uint8_t> rgba(std::size_t(textureWidth) * textureHeight * 4, 255);
+    for (int y = 0; y < textureHeight; ++y)
+        for (int x = 0; x < textureWidth; ++x)
+            rgba[(std::size_t(y) * textureWidth + x) * 4 + 3] =
+                x < width && y < height ? coverage[std::size_t(y) * width + x] : 0;
+    GpuTexture t{0, width, height, newTextureSerial(), float(width) / float(textureWidth),
+                 float(height) / float(textureHeight)};
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -163,9 +181,7 @@ const GpuTexture& Fonts::picture(const std::string& utf8, int pixelSize, bool bo
         float lineWidth = f.advance(text[i]) * scale;
         f.drawLine(text[i], scale, std::floor((width - lineWidth) / 2), int(i) * lineHeight + ascent, grey, width);
     }
-    std::vector<std::uint8_t> rgba(grey.size() * 4, 255);
-    for (std::size_t i = 0; i < grey.size(); ++i) rgba[i * 4 + 3] = grey[i];
-    GpuTexture texture = upload(rgba, width, height);
+    GpuTexture texture = upload(grey, width, height);
     return pictures_.emplace(std::move(key), Entry{texture, frame}).first->second.texture;
 }
 

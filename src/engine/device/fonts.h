@@ -19,9 +19,11 @@ using GlId = unsigned int;
 
 struct GpuTexture {
     GlId id = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // of the picture
     // New at every upload, so a picture is never taken for an earlier one that had its id.
     std::uint64_t serial = 0;
+    // The share of the texture's width and height the picture fills, from its first texel.
+    float filledWidth = 1, filledHeight = 1;
 };
 
 std::uint64_t newTextureSerial();
@@ -36,7 +38,8 @@ public:
     Fonts& operator=(const Fonts&) = delete;
 
     float width(std::string_view utf8, float pixelSize, bool bold) const;
-    // White text on transparent, one line per '\n', lines centred; uploaded once per content.
+    // White text on transparent, one line per '\n', lines centred; uploaded once per content, at
+    // the top left of a texture whose sides are powers of two (see upload).
     const GpuTexture& picture(const std::string& utf8, int pixelSize, bool bold, long frame);
     void dropUnused(long frame);
 

@@ -33,22 +33,18 @@ std::vector<std::uint8_t> halved(const std::uint8_t* rgba, int width, int height
     return out;
 }
 
-// Every mip level made here and uploaded as it is: the driver's own mipmap generation would
-// compile its shaders on first use, the costliest part of starting.
+// Level 0 alone, sampled bilinear. Mip levels come with the first draw that needs them
+// (giveMipmaps): a software renderer makes new code for each kind of texture a draw samples, one
+// with levels being a kind of its own, so the first frame's pictures without any share one; and
+// most pictures are never drawn shrunk.
 GpuTexture makeTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
     GpuTexture t{0, width, height, newTextureSerial()};
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    std::vector<std::uint8_t> level;
-    for (int lod = 1, w = width, h = height; w > 1 || h > 1; ++lod) {
-        level = halved(lod == 1 ? rgba : level.data(), w, h);
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
-        glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -56,13 +52,35 @@ GpuTexture makeTexture(int width, int height, const std::uint8_t* rgba, bool rep
     return t;
 }
 
+// Every mip level of the bound texture made here and uploaded as it is: the driver's own mipmap
+// generation would compile its shaders on first use.
+void uploadMipmaps(int width, int height, const std::uint8_t* rgba) {
+    std::vector<std::uint8_t> level;
+    int lod = 1;
+    for (int w = width, h = height; w > 1 || h > 1; ++lod) {
+        level = halved(lod == 1 ? rgba : level.data(), w, h);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lod - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
+// Textures keep rows from the top; GL and the meshes' v start at the bottom.
+std::vector<std::uint8_t> bottomUp(const Texture& texture) {
+    std::vector<std::uint8_t> rows(std::size_t(texture.width) * texture.height * 4);
+    std::size_t stride = std::size_t(texture.width) * 4;
+    for (int y = 0; y < texture.height; ++y)
+        std::copy_n(&texture.rgba[(texture.height - 1 - y) * stride], stride, &rows[y * stride]);
+    return rows;
+}
+
 }  // namespace
 
 Renderer::Impl::Impl() {
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     white_ = makeTexture(1, 1, whitePixel, false);
-    // One texel has nothing to pick between levels for.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     // The pictures' own wrap (textureOf makes them repeat), without mipmaps.
     glGenSamplers(1, &bilinearSampler_);
     glSamplerParameteri(bilinearSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -106,16 +124,24 @@ const GpuTexture& Renderer::Impl::textureOf(const std::shared_ptr<const Texture>
     auto& slot = textures_[texture.get()];
     if (slot.texture.id && slot.source.lock() == texture) return slot.texture;
     if (slot.texture.id) glDeleteTextures(1, &slot.texture.id);
-    // Textures keep rows from the top; GL and the meshes' v start at the bottom.
-    std::vector<std::uint8_t> rows(texture->rgba.size());
-    std::size_t stride = std::size_t(texture->width) * 4;
-    for (int y = 0; y < texture->height; ++y)
-        std::copy_n(&texture->rgba[(texture->height - 1 - y) * stride], stride, &rows[y * stride]);
+    const std::vector<std::uint8_t> rows = bottomUp(*texture);
     slot.source = texture;
     slot.texture = makeTexture(texture->width, texture->height, rows.data(), true);
+    slot.mipmaps = false;
     slot.opaque = true;
     for (std::size_t i = 3; i < rows.size() && slot.opaque; i += 4) slot.opaque = rows[i] == 255;
     return slot.texture;
+}
+
+void Renderer::Impl::giveMipmaps(const GpuTexture& texture) {
+    auto found = std::find_if(textures_.begin(), textures_.end(),
+                              [&](const auto& entry) { return entry.second.texture.id == texture.id; });
+    if (found == textures_.end() || found->second.mipmaps) return;
+    std::shared_ptr<const Texture> source = found->second.source.lock();
+    if (!source) return;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    uploadMipmaps(source->width, source->height, bottomUp(*source).data());
+    found->second.mipmaps = true;
 }
 
 bool Renderer::Impl::opaque(const std::shared_ptr<const Texture>& texture) {
@@ -215,6 +241,7 @@ void Renderer::Impl::flush() {
     signature.add(state).bytes(batch_.data(), batch_.size() * sizeof(Vertex));
     std::vector<glm::vec3> corners(batch_.size());
     std::transform(batch_.begin(), batch_.end(), corners.begin(), [](const Vertex& v) { return v.position; });
+    if (b.mipmapped) giveMipmaps(b.texture);
     std::vector<Area> pieces;
     if (b.scattered)
         for (std::size_t i = 0; i + 6 <= corners.size(); i += 6)

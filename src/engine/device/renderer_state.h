@@ -58,7 +58,8 @@ struct Renderer::Impl {
     struct CachedTexture {
         std::weak_ptr<const Texture> source;
         GpuTexture texture;
-        bool opaque = false;  // every texel fully opaque
+        bool opaque = false;   // every texel fully opaque
+        bool mipmaps = false;  // its mip levels made
     };
     struct Batch {
         GpuTexture texture;
@@ -128,6 +129,8 @@ struct Renderer::Impl {
     const GpuTexture& textureOf(const std::shared_ptr<const Texture>& texture);
     const GpuTexture& textureOf(const std::shared_ptr<const Sprite>& sprite);
     bool opaque(const std::shared_ptr<const Texture>& texture);
+    // Makes the mip levels of a picture cached here, for a draw sampling them (once).
+    void giveMipmaps(const GpuTexture& texture);
     const GpuMesh& meshOf(const std::shared_ptr<const Mesh>& mesh);
     void dropExpired();
 

@@ -199,6 +199,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
         const bool mipmapped = texture.id != white_.id &&
                                needsMipmaps(*item.mesh, {texture.width, texture.height}, light_.viewProjection * model, frame_.pixels,
                                             state_.cullBack);
+        if (mipmapped) giveMipmaps(texture);
         const DrawState state = state_;
         const GlId vao = mesh.vao;
         const int indexCount = mesh.indexCount;
