@@ -233,7 +233,7 @@ void Renderer::Impl::flush() {
     const DrawState state = state_;
     const glm::mat4 transform = flatTransform_;
     const bool effects = b.shine.a > 0 || b.round;
-    const GlId p = programs_.get(effects ? Programs::Effects : Programs::Flat);
+    const GlId p = programs_.get(effects ? Programs::Effects : Programs::Flat, sampled(b.texture));
     const GLint first = GLint(frameVertices_.size()), count = GLsizei(batch_.size());
     frameVertices_.insert(frameVertices_.end(), batch_.begin(), batch_.end());
     Signature signature;
@@ -426,6 +426,7 @@ void Renderer::Impl::present() {
     last_ = frame_;
     redrawnSum_ += redrawn / whole;
     ++presented_;
+    shownOnce_ = true;
 }
 
 double Renderer::Impl::redrawnShare() {

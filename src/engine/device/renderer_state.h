@@ -80,7 +80,7 @@ struct Renderer::Impl {
     };
     // What the scene's meshes share in a frame.
     struct SceneLight {
-        GlId program = 0;  // the lit one, with fog when the world has it
+        Programs::Kind kind = Programs::Lit;  // with fog when the world has it
         bool fog = false;
         glm::mat4 viewProjection{1.0f}, view{1.0f};
         glm::vec4 fogColour{0.0f};
@@ -124,6 +124,11 @@ struct Renderer::Impl {
     void quad(Rect rect, glm::vec4 color, const GpuTexture& texture, Batch state);
     void push(const Batch& state, std::initializer_list<Vertex> triangles);
     void flush();
+
+    // Whether a draw of this texture samples it: not the plain white one, which leaves the colour
+    // as it is, but every draw before the first frame is shown, so that the software renderer
+    // makes one fragment program for the first frame (the untextured ones come with the next).
+    bool sampled(const GpuTexture& texture) const { return (texture.id && texture.id != white_.id) || !shownOnce_; }
 
     // ---- caches (renderer.cpp) ----
     const GpuTexture& textureOf(const std::shared_ptr<const Texture>& texture);
@@ -182,6 +187,7 @@ struct Renderer::Impl {
     std::optional<std::vector<Area>> changed_;
     double redrawnSum_ = 0;
     long presented_ = 0;
+    bool shownOnce_ = false;
     std::map<const Mesh*, GpuMesh> meshes_;
     std::map<const Texture*, CachedTexture> textures_;
     long frames_ = 0;

@@ -140,10 +140,10 @@ Renderer::Impl::MeshQueue Renderer::Impl::queueMeshes(World& world, const glm::m
 
 void Renderer::Impl::lightScene(World& world, const Camera& camera, const glm::mat4& viewProjection) {
     const Fog* fog = world.findObjectOfType<Fog>();
-    light_ = {programs_.get(fog ? Programs::Foggy : Programs::Lit), fog != nullptr, viewProjection, camera.view(), fog ? fog->color : glm::vec4(0),
+    light_ = {fog ? Programs::Foggy : Programs::Lit, fog != nullptr, viewProjection, camera.view(), fog ? fog->color : glm::vec4(0),
               fog ? glm::vec2(fog->start, fog->end) : glm::vec2(0), 0};
     light_.signature = Signature()
-                           .add(light_.program)
+                           .add(light_.kind)
                            .add(light_.viewProjection)
                            .add(light_.view)
                            .add(light_.fogColour)
@@ -200,6 +200,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
                                needsMipmaps(*item.mesh, {texture.width, texture.height}, light_.viewProjection * model, frame_.pixels,
                                             state_.cullBack);
         if (mipmapped) giveMipmaps(texture);
+        const GlId program = programs_.get(light_.kind, sampled(texture));
         const DrawState state = state_;
         const GlId vao = mesh.vao;
         const int indexCount = mesh.indexCount;
@@ -207,21 +208,21 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
         for (int c = 0; c < 8; ++c)
             corners[c] = {c & 1 ? mesh.high.x : mesh.low.x, c & 2 ? mesh.high.y : mesh.low.y, c & 4 ? mesh.high.z : mesh.low.z};
         Signature signature;
-        signature.add(light_.signature).add(mesh.serial).add(texture.serial).add(mipmapped).add(model).add(tint).add(state);
+        signature.add(light_.signature).add(program).add(mesh.serial).add(texture.serial).add(mipmapped).add(model).add(tint).add(state);
         record(boundsOf(corners.data(), corners.size(), light_.viewProjection * model, frame_.pixels), signature.value(), [=, this] {
             apply(state);
             const SceneLight& l = light_;
-            glUseProgram(l.program);
-            glUniformMatrix4fv(at(l.program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(l.viewProjection));
-            glUniformMatrix4fv(at(l.program, "uView"), 1, GL_FALSE, glm::value_ptr(l.view));
-            glUniform3fv(at(l.program, "uLight"), 1, glm::value_ptr(light));
-            glUniform1i(at(l.program, "uTexture"), 0);
+            glUseProgram(program);
+            glUniformMatrix4fv(at(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(l.viewProjection));
+            glUniformMatrix4fv(at(program, "uView"), 1, GL_FALSE, glm::value_ptr(l.view));
+            glUniform3fv(at(program, "uLight"), 1, glm::value_ptr(light));
+            glUniform1i(at(program, "uTexture"), 0);
             if (l.fog) {
-                glUniform4fv(at(l.program, "uFogColor"), 1, glm::value_ptr(l.fogColour));
-                glUniform2fv(at(l.program, "uFogRange"), 1, glm::value_ptr(l.fogRange));
+                glUniform4fv(at(program, "uFogColor"), 1, glm::value_ptr(l.fogColour));
+                glUniform2fv(at(program, "uFogRange"), 1, glm::value_ptr(l.fogRange));
             }
-            glUniformMatrix4fv(at(l.program, "uModel"), 1, GL_FALSE, glm::value_ptr(model));
-            glUniform4fv(at(l.program, "uColor"), 1, glm::value_ptr(tint));
+            glUniformMatrix4fv(at(program, "uModel"), 1, GL_FALSE, glm::value_ptr(model));
+            glUniform4fv(at(program, "uColor"), 1, glm::value_ptr(tint));
             glBindTexture(GL_TEXTURE_2D, texture.id);
             glBindSampler(0, mipmapped ? 0 : bilinearSampler_);
             glBindVertexArray(vao);

@@ -43,15 +43,21 @@ void main() {
 constexpr const char* litFragment = R"(
 in float vLight;
 in vec2 vUv;
-uniform sampler2D uTexture;
 uniform vec4 uColor;
+#ifdef TEXTURED
+uniform sampler2D uTexture;
+#endif
 #ifdef FOG
 in float vSeen;
 uniform vec4 uFogColor;
 #endif
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 base = texture(uTexture, vUv) * uColor;
+#else
+    vec4 base = uColor;
+#endif
     vec3 rgb = base.rgb * vLight;
 #ifdef FOG
     rgb = mix(uFogColor.rgb, rgb, clamp(vSeen, 0.0, 1.0));
@@ -79,7 +85,9 @@ void main() {
 constexpr const char* flatFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
+#ifdef TEXTURED
 uniform sampler2D uTexture;
+#endif
 #ifdef EFFECTS
 uniform vec4 uShine;
 uniform vec2 uShineBand;
@@ -87,7 +95,11 @@ uniform float uRound;
 #endif
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = texture(uTexture, vUv) * vColor;
+#else
+    vec4 c = vColor;
+#endif
 #ifdef EFFECTS
     float band = uShine.a * max(0.0, 1.0 - abs(vUv.x - uShineBand.x) / max(uShineBand.y, 0.001));
     c.rgb = mix(c.rgb, uShine.rgb, band);
@@ -141,18 +153,20 @@ GlId program(const char* vertex, const char* fragment, const std::string& define
 }  // namespace
 
 Programs::~Programs() {
-    for (GlId p : ids_)
-        if (p) glDeleteProgram(p);
+    for (const auto& kind : ids_)
+        for (GlId p : kind)
+            if (p) glDeleteProgram(p);
 }
 
-GlId Programs::get(Kind kind) {
-    GlId& id = ids_[kind];
+GlId Programs::get(Kind kind, bool textured) {
+    GlId& id = ids_[kind][textured];
     if (id) return id;
+    const std::string texture = textured ? "#define TEXTURED\n" : "";
     switch (kind) {
-    case Lit: id = program(litVertex, litFragment); break;
-    case Foggy: id = program(litVertex, litFragment, "#define FOG\n"); break;
-    case Flat: id = program(flatVertex, flatFragment); break;
-    case Effects: id = program(flatVertex, flatFragment, "#define EFFECTS\n"); break;
+    case Lit: id = program(litVertex, litFragment, texture); break;
+    case Foggy: id = program(litVertex, litFragment, texture + "#define FOG\n"); break;
+    case Flat: id = program(flatVertex, flatFragment, texture); break;
+    case Effects: id = program(flatVertex, flatFragment, texture + "#define EFFECTS\n"); break;
     }
     return id;
 }

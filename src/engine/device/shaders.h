@@ -25,11 +25,13 @@ public:
     Programs(const Programs&) = delete;
     Programs& operator=(const Programs&) = delete;
 
+    // The kind's program that samples the bound texture or, untextured, one that takes the
+    // colour alone (sampling costs a software renderer most of a pixel's price).
     // Throws std::runtime_error with the driver's log when a shader does not compile or link.
-    GlId get(Kind kind);
+    GlId get(Kind kind, bool textured);
 
 private:
-    std::array<GlId, 4> ids_{};
+    std::array<std::array<GlId, 2>, 4> ids_{};
 };
 
 }  // namespace vx::device
