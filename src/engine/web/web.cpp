@@ -379,19 +379,18 @@ public:
     }
 
 private:
-    void startUpStep() {
-        int step = startStep_++;
-        switch (step) {
-            case 0:
-                fonts_.emplace(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf");
-                return;
-            case 1:
+    // The start's steps, in order: the store first, in a task of its own (the first step of
+    // each task runs whatever its length); the game's loading slices join them at the end.
+    std::vector<std::function<void()>> startUpSteps() {
+        return {
+            [this] {
                 if (options_.replay)
                     world_.provide<Prefs>(std::make_unique<MemoryPrefs>());
                 else
                     world_.provide<Prefs>(std::make_unique<BrowserPrefs>(prefsFile, stored_));
-                return;
-            case 2: {
+            },
+            [this] { fonts_.emplace(options_.fontsDir / "DejaVuSans.ttf", options_.fontsDir / "DejaVuSans-Bold.ttf"); },
+            [this] {
                 SimulatedAdSettings ads;
                 ads.videoLength = videoLength;
                 ads.manualClock = ads.replayed = options_.replay != nullptr;
@@ -402,43 +401,49 @@ private:
                 stage.videoLength = videoLength;
                 stage.soundOnRequest = true;
                 stage_.emplace(world_, *ads_, *fonts_, false, stage);
-                return;
-            }
-            case 3:
+            },
+            [this] {
                 // Without threads, files, decoding and the music's samples run in the frames,
                 // one job a frame, so that none is long.
                 world_.provide(std::make_unique<BackgroundJobs>(world_, BackgroundJobs::Mode::OneAFrame));
-                {
-                    auto os = std::make_unique<WebOs>(storedFolder, stored_);
-                    os_ = os.get();
-                    world_.provide<Os>(std::move(os));
-                }
+                auto os = std::make_unique<WebOs>(storedFolder, stored_);
+                os_ = os.get();
+                world_.provide<Os>(std::move(os));
                 if (options_.replay)
                     world_.provide<LocalClock>(std::make_unique<SimulatedLocalClock>(world_));
                 else
                     world_.provide<LocalClock>(std::make_unique<SystemLocalClock>());
+            },
+            [this] {
                 world_.provide<HttpClient>(std::make_unique<FetchHttpClient>(world_));
                 world_.provide<Reachability>(std::make_unique<BrowserReachability>());
                 world_.provide<TextMetrics>(std::make_unique<device::FontMetrics>(*fonts_));
+            },
+            [this] {
                 updateScreen();
                 listen();
+            },
+            [this] {
                 if (options_.replay) {
                     setUpReplayWorld(world_, *options_.replay);
                     replay_.emplace(world_, *options_.replay);
                 } else {
                     world_.provide(std::make_unique<Recorder>(world_, seed_, recorderSettings()));
                 }
-                loading_ = options_.loadGame(world_);
-                return;
-            default: {
-                auto slice = std::size_t(step - 4);
-                if (slice < loading_.size()) loading_[slice]();
-                if (slice + 1 < loading_.size()) return;
-                loading_.clear();
-                last_ = seconds();
-                started_ = true;
-            }
-        }
+            },
+            [this] {
+                for (auto& slice : options_.loadGame(world_)) startUpSteps_.push_back(std::move(slice));
+            },
+        };
+    }
+
+    void startUpStep() {
+        auto step = std::move(startUpSteps_[nextStep_++]);  // a step may add steps
+        step();
+        if (nextStep_ < startUpSteps_.size()) return;
+        startUpSteps_.clear();
+        last_ = seconds();
+        started_ = true;
     }
 
     // The canvas fills the page; its backing store has as many pixels as the device can draw
@@ -566,8 +571,8 @@ private:
     glm::ivec2 pixels_{0};
     float cssScale_ = 1;
     double last_ = 0;
-    int startStep_ = 0;
-    std::vector<std::function<void()>> loading_;  // the game's loading slices, run in order
+    std::vector<std::function<void()>> startUpSteps_ = startUpSteps();
+    std::size_t nextStep_ = 0;
     bool started_ = false;
     TickedSteps steps_{stepTick};
     std::optional<RealTimeReplay> replay_;

@@ -131,17 +131,44 @@ std::size_t sampleCount(const Song& song, int sampleRate) {
 
 namespace {
 
-// A song mixed a note at a time, so that the work can be cut into pieces.
+// A song mixed a note at a time, then scanned for its peak and turned into 16 bits a stretch at
+// a time, so that the work can be cut into pieces.
 class Mixing {
 public:
     Mixing(Song song, int sampleRate)
         : song_(std::move(song)), sampleRate_(sampleRate), secondsPerBeat_(60.0f / song_.bpm),
           mix_(sampleCount(song_, sampleRate), 0.0f) {}
 
-    // Adds the next note; false once every note is in.
-    bool addNote() {
-        if (next_ >= song_.notes.size()) return false;
-        const Note& note = song_.notes[next_++];
+    // Does the next bit of the work; false once the samples are whole.
+    bool step() {
+        const std::size_t total = mix_.size();
+        if (next_ < song_.notes.size()) {
+            mixIn(song_.notes[next_++]);
+        } else if (scanned_ < total) {
+            const std::size_t end = std::min(total, scanned_ + kStretch);
+            for (; scanned_ < end; ++scanned_) {
+                const float magnitude = mix_[scanned_] < 0 ? -mix_[scanned_] : mix_[scanned_];
+                if (magnitude > peak_) peak_ = magnitude;
+            }
+        } else if (samples_.size() < total) {
+            // Normalised to a comfortable peak and soft-limited into 16 bits.
+            const float gain = 0.8f / peak_;
+            std::size_t from = samples_.size();
+            samples_.resize(std::min(total, from + kStretch));
+            for (std::size_t i = from; i < samples_.size(); ++i)
+                samples_[i] = static_cast<std::int16_t>(softLimit(mix_[i] * gain) * 32000.0f);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::int16_t> take() { return std::move(samples_); }
+
+private:
+    static constexpr std::size_t kStretch = 1 << 15;
+
+    void mixIn(const Note& note) {
         const int lengthKey = static_cast<int>(std::lround(note.beats * 100));
         auto key = std::make_tuple(note.instrument, note.pitch, lengthKey);
         auto it = rendered_.find(key);
@@ -151,61 +178,42 @@ public:
         }
         const std::size_t total = mix_.size();
         const auto start = static_cast<std::size_t>(note.beat * secondsPerBeat_ * static_cast<float>(sampleRate_));
-        if (start >= total) return true;
+        if (start >= total) return;
         const std::size_t n = std::min(it->second.size(), total - start);
         const float* source = it->second.data();
         float* target = mix_.data() + start;
         for (std::size_t i = 0; i < n; ++i) target[i] += source[i] * note.velocity;
-        return true;
     }
 
-    // The mix, normalised to a comfortable peak and soft-limited into 16 bits.
-    std::vector<std::int16_t> samples() const {
-        const std::size_t total = mix_.size();
-        float peak = 1e-6f;
-        const float* mixed = mix_.data();
-        for (std::size_t i = 0; i < total; ++i) {
-            const float magnitude = mixed[i] < 0 ? -mixed[i] : mixed[i];
-            if (magnitude > peak) peak = magnitude;
-        }
-        const float gain = 0.8f / peak;
-        std::vector<std::int16_t> samples(total);
-        std::int16_t* out = samples.data();
-        for (std::size_t i = 0; i < total; ++i) {
-            out[i] = static_cast<std::int16_t>(softLimit(mixed[i] * gain) * 32000.0f);
-        }
-        return samples;
-    }
-
-private:
     Song song_;
     int sampleRate_;
     float secondsPerBeat_;
     std::vector<float> mix_;
     std::map<std::tuple<int, int, int>, std::vector<float>> rendered_;  // (instrument, pitch, length in 1/100 beats)
-    std::size_t next_ = 0;
+    std::size_t next_ = 0;     // notes mixed in
+    std::size_t scanned_ = 0;  // samples looked at for the peak
+    float peak_ = 1e-6f;
+    std::vector<std::int16_t> samples_;
 };
-
-constexpr int kNotesAPiece = 8;
 
 }  // namespace
 
 std::vector<std::int16_t> render(const Song& song, int sampleRate) {
     Mixing mixing(song, sampleRate);
-    while (mixing.addNote()) {
+    while (mixing.step()) {
     }
-    return mixing.samples();
+    return mixing.take();
 }
 
-// Rendered a few notes a piece: where there is no thread to make it on, the page's frames make it.
+// Rendered a note or a stretch a piece: where there is no thread to make it on, the page's
+// frames make it.
 std::shared_ptr<const vx::AudioClip> clipOf(Song song, int sampleRate) {
     const std::size_t frames = sampleCount(song, sampleRate);
     std::string name = song.name;
     auto mixing = std::make_shared<Mixing>(std::move(song), sampleRate);
     vx::AudioClip::Pieces pieces{[mixing]() -> std::optional<std::vector<std::int16_t>> {
-        for (int n = 0; n < kNotesAPiece; ++n)
-            if (!mixing->addNote()) return mixing->samples();
-        return std::nullopt;
+        if (mixing->step()) return std::nullopt;
+        return mixing->take();
     }};
     return std::make_shared<const vx::AudioClip>(std::move(name), sampleRate, frames, std::move(pieces));
 }
