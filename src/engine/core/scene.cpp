@@ -130,13 +130,14 @@ void GameObject::refreshActiveInHierarchy() {
     for (int i = 0; i < transform_.childCount(); ++i) transform_.child(i)->gameObject().refreshActiveInHierarchy();
 }
 
-Component& GameObject::attach(std::unique_ptr<Component> component, TypeId kind) {
+Component& GameObject::attach(std::unique_ptr<Component> component, TypeId kind, bool updates) {
     world_.makeCurrent();
     Component& c = *component;
     c.object_ = this;
     c.world_ = &world_;
     c.kind_ = kind;
     components_.push_back(std::move(component));
+    if (updates) world_.updating_.push_back(&c);
     world_.registerComponent(c);
     return c;
 }
@@ -445,9 +446,9 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-    std::size_t count = components_.size();  // components created now get their first update next frame
+    std::size_t count = updating_.size();  // components created now get their first update next frame
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
+        Component* c = updating_[i];
         // & rather than &&: the three flags are tested as one, without a branch for each
         if (c->started_ & c->live_ & !c->destroyed_) c->update();
     }
@@ -554,6 +555,7 @@ void World::runDestroys() {
     }
     if (std::exchange(sweepDue_, false)) {
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(updating_, [](Component* c) { return c->destroyed_; });
         std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
         std::erase_if(objects_, [](const auto& o) { return o->dead_; });
     }

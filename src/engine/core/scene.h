@@ -29,6 +29,7 @@
 #pragma once
 
 #include <functional>
+#include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,7 +120,7 @@ public:
 private:
     friend class World;
     friend class Transform;
-    Component& attach(std::unique_ptr<Component> component, TypeId kind);
+    Component& attach(std::unique_ptr<Component> component, TypeId kind, bool updates);
     void refreshActiveInHierarchy();
 
     World& world_;
@@ -213,6 +214,13 @@ protected:
 private:
     friend class World;
     friend class GameObject;
+    // Whether a T has a per-frame hook of its own. Kinds that keep the empty one stay out of the
+    // frame's update loop; an override the check cannot see (a private one) counts as one.
+    template <class T>
+    static constexpr bool overridesUpdate = !requires {
+        { &T::update } -> std::same_as<void (Component::*)()>;
+    };
+
     GameObject* object_ = nullptr;
     World* world_ = nullptr;  // its object's, kept here for the per-frame hooks that ask for it
     long startAfterFrame_ = 0;
@@ -426,6 +434,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order
+    std::vector<Component*> updating_;                  // those with a per-frame hook, creation order
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingWake_;
     int buildDepth_ = 0;
@@ -476,7 +485,8 @@ T* Component::as() {
 
 template <class T, class... Args>
 T& GameObject::add(Args&&... args) {
-    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...), typeIdOf<T>()));
+    return static_cast<T&>(
+        attach(std::make_unique<T>(std::forward<Args>(args)...), typeIdOf<T>(), Component::overridesUpdate<T>));
 }
 
 template <class T>

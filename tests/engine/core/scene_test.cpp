@@ -124,6 +124,39 @@ TEST_F(SceneTest, FirstFrameHookRunsInTheNextFrameBeforeTheFirstUpdate) {
     EXPECT_EQ(journal, (std::vector<std::string>{"r.awake", "r.onEnable", "r.start", "r.update"}));
 }
 
+TEST_F(SceneTest, EveryUpdateHookRunsInCreationOrderWhateverItsAccessOrWhereItIsDeclared) {
+    // Kinds that keep the empty hook are left out of the update loop: none that has one may be.
+    struct Journaled : Component {
+        std::vector<std::string>* journal = nullptr;
+    };
+    struct Public : Journaled {
+        void update() override { journal->push_back("public"); }
+    };
+    struct Protected : Journaled {
+    protected:
+        void update() override { journal->push_back("protected"); }
+    };
+    struct Private : Journaled {
+    private:
+        void update() override { journal->push_back("private"); }
+    };
+    struct Inherited : Protected {};
+    struct Silent : Journaled {};
+    GameObject& o = world.create("o");
+    o.add<Private>().journal = &journal;
+    o.add<Silent>().journal = &journal;
+    world.create("p").add<Inherited>().journal = &journal;
+    o.add<Public>().journal = &journal;
+    GameObject& gone = world.create("gone");
+    gone.add<Protected>().journal = &journal;
+    frames(1);
+    world.destroy(gone);  // it still updates in this frame
+    frames(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"private", "protected", "public", "protected",  //
+                                                 "private", "protected", "public", "protected",  //
+                                                 "private", "protected", "public"}));
+}
+
 TEST_F(SceneTest, RepeatingCallCatchesUpOnEveryDueCallInOneLongFrame) {
     auto& r = world.create("o").add<Recorder>(journal);
     r.invokeRepeating("Tick", 0.05, 0.05);
