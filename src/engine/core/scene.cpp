@@ -1,6 +1,8 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -13,32 +15,63 @@ namespace vx {
 
 // ---- Transform ----
 
+namespace {
+
+// Compared as words, not with memcmp, which WebAssembly's C library runs byte by byte.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    std::array<std::uint32_t, sizeof(T) / sizeof(std::uint32_t)> x, y;
+    std::memcpy(x.data(), &a, sizeof(T));
+    std::memcpy(y.data(), &b, sizeof(T));
+    return x == y;
+}
+
+std::uint64_t lastFrameVersion = 0;  // main thread only, as the scene is
+
+}  // namespace
+
 // Translation * rotation * scale written out: the rotation's columns scaled, the position in the
 // last column. Two full matrix products per level cost the most in builds without vector units.
-glm::mat4 Transform::localToWorld() const {
+const Transform::WorldFrame& Transform::worldFrame() const {
+    const WorldFrame* parentFrame = parent_ ? &parent_->worldFrame() : nullptr;
+    std::uint64_t parentVersion = parentFrame ? parentFrame->version : 0;
+    WorldFrame& f = frame_;
+    if (f.version != 0 && f.parentVersion == parentVersion && sameBits(f.position, localPosition) &&
+        sameBits(f.rotation, localRotation) && sameBits(f.scale, localScale))
+        return f;
     glm::mat4 local = glm::mat4_cast(localRotation);
     local[0] *= localScale.x;
     local[1] *= localScale.y;
     local[2] *= localScale.z;
     local[3] = glm::vec4(localPosition, 1.0f);
-    return parent_ ? parent_->localToWorld() * local : local;
+    f.toWorld = parentFrame ? parentFrame->toWorld * local : local;
+    f.worldRotation = parentFrame ? parentFrame->worldRotation * localRotation : localRotation;
+    f.worldScale = parentFrame ? parentFrame->worldScale * localScale : localScale;
+    f.position = localPosition;
+    f.rotation = localRotation;
+    f.scale = localScale;
+    f.parentVersion = parentVersion;
+    f.version = ++lastFrameVersion;
+    return f;
 }
 
+glm::mat4 Transform::localToWorld() const { return worldFrame().toWorld; }
+
 glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition, 1.0f)) : localPosition;
+    return parent_ ? glm::vec3(parent_->worldFrame().toWorld * glm::vec4(localPosition, 1.0f)) : localPosition;
 }
 
 void Transform::setPosition(glm::vec3 world) {
     localPosition = parent_ ? glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1.0f)) : world;
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+glm::quat Transform::rotation() const { return parent_ ? parent_->worldFrame().worldRotation * localRotation : localRotation; }
 
 void Transform::setRotation(glm::quat world) {
     localRotation = parent_ ? glm::inverse(parent_->rotation()) * world : world;
 }
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->worldFrame().worldScale * localScale : localScale; }
 
 void Transform::rotate(glm::vec3 eulerDegrees, bool worldSpace) {
     glm::quat turn = glm::angleAxis(glm::radians(eulerDegrees.z), glm::vec3(0, 0, 1)) *
@@ -52,11 +85,6 @@ void Transform::rotate(glm::vec3 eulerDegrees, bool worldSpace) {
 
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
-
-Transform* Transform::child(int index) const {
-    if (index < 0 || index >= childCount()) return nullptr;
-    return children_[static_cast<std::size_t>(index)];
-}
 
 int Transform::siblingIndex() const {
     if (!parent_) return 0;

@@ -76,7 +76,10 @@ public:
     glm::vec3 up() const;
 
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* child(int index) const;
+    Transform* child(int index) const {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return children_[static_cast<std::size_t>(index)];
+    }
     int siblingIndex() const;
     void setSiblingIndex(int index);
     void setAsLastSibling();
@@ -85,10 +88,26 @@ public:
 
 private:
     friend class World;
+    // The world frame last worked out and what it was worked out from. The local values are
+    // written directly, so every read compares them (and the parent's frame, by the number it
+    // was given) and works the frame out again only when one differs: the same numbers, without
+    // a matrix product for each level of the chain on every read.
+    struct WorldFrame {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        std::uint64_t parentVersion = 0;
+        std::uint64_t version = 0;  // 0: never worked out; unique among all transforms
+        glm::mat4 toWorld{1.0f};
+        glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 worldScale{1.0f};
+    };
+    const WorldFrame& worldFrame() const;
     void detach();
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable WorldFrame frame_;
 };
 
 class GameObject final : public Tracked {

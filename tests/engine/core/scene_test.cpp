@@ -359,6 +359,38 @@ TEST_F(SceneTest, ReparentingKeepsWorldPositionUnlessToldOtherwise) {
     EXPECT_EQ(b.transform().position(), glm::vec3(-9, 2, 3));
 }
 
+TEST_F(SceneTest, WorldValuesFollowEveryDirectWriteAnywhereUpTheChain) {
+    // World values are kept between reads: each write below, to any level, must still show.
+    Transform& top = world.create("top").transform();
+    Transform& middle = world.create("middle", &top).transform();
+    Transform& leaf = world.create("leaf", &middle).transform();
+    Transform& other = world.create("other").transform();
+    leaf.localPosition = {1, 0, 0};
+    const glm::quat quarterTurn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        glm::vec3 position;
+        glm::vec3 scale;
+    };
+    const std::vector<Step> steps = {
+        {"top moves", [&] { top.localPosition = {0, 10, 0}; }, {1, 10, 0}, {1, 1, 1}},
+        {"middle scales", [&] { middle.localScale = {2, 3, 4}; }, {2, 10, 0}, {2, 3, 4}},
+        {"top turns", [&] { top.localRotation = quarterTurn; }, {0, 12, 0}, {2, 3, 4}},
+        {"leaf moves", [&] { leaf.localPosition = {0, 1, 0}; }, {-3, 10, 0}, {2, 3, 4}},
+        {"middle's parent changes", [&] { middle.setParent(&other, false); }, {0, 3, 0}, {2, 3, 4}},
+        {"the old parent moves", [&] { top.localPosition = {5, 5, 5}; }, {0, 3, 0}, {2, 3, 4}},
+        {"middle leaves", [&] { middle.setParent(nullptr, false); }, {0, 3, 0}, {2, 3, 4}},
+    };
+    for (const Step& step : steps) {
+        step.write();
+        EXPECT_NEAR(glm::distance(leaf.position(), step.position), 0.0f, 1e-5f) << step.what;
+        EXPECT_NEAR(glm::distance(glm::vec3(leaf.localToWorld()[3]), step.position), 0.0f, 1e-5f) << step.what;
+        EXPECT_EQ(leaf.lossyScale(), step.scale) << step.what;
+    }
+    EXPECT_NEAR(glm::dot(leaf.rotation(), glm::quat(1, 0, 0, 0)), 1.0f, 1e-6f);  // top's turn left with it
+}
+
 TEST_F(SceneTest, ApplicationEventsReachLiveComponentsOnly) {
     world.create("live").add<Recorder>(journal, "live");
     GameObject& off = world.create("off");
