@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -22,9 +23,25 @@ public:
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
     SlotRef slot() const { return slot_; }
-    static Tracked* lookup(SlotRef ref);
+    // Inline: every handle read in every frame comes through here.
+    static Tracked* lookup(SlotRef ref) {
+        const std::vector<Slot>& table = slots();
+        if (ref.index == 0 || ref.index >= table.size()) return nullptr;
+        const Slot& s = table[ref.index];
+        return s.generation == ref.generation ? s.target : nullptr;
+    }
 
 private:
+    struct Slot {
+        Tracked* target = nullptr;
+        std::uint32_t generation = 1;
+    };
+    // Index 0 is never handed out, so a default handle is always missing.
+    static std::vector<Slot>& slots() {
+        static std::vector<Slot> table(1);
+        return table;
+    }
+    static std::vector<std::uint32_t>& freeSlots();
     SlotRef slot_;
 };
 
