@@ -422,11 +422,12 @@ std::uint64_t SystemList::add(SystemOrder order, std::function<void()> run) {
     std::uint64_t id = nextId_++;
     auto place = std::find_if(entries_.begin(), entries_.end(), [order](const Entry& e) { return e.order > order; });
     entries_.insert(place, {order, id, std::make_shared<const std::function<void()>>(std::move(run))});
+    ++changes_;
     return id;
 }
 
 void SystemList::remove(std::uint64_t id) {
-    std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+    if (std::erase_if(entries_, [id](const Entry& e) { return e.id == id; }) > 0) ++changes_;
 }
 
 void SystemList::run(Phase phase) {
@@ -434,7 +435,12 @@ void SystemList::run(Phase phase) {
     while (next != entries_.end() && phaseOf(next->order) == phase) {
         auto key = std::tuple(next->order, next->id);
         auto run = next->run;
+        std::uint64_t changesBefore = changes_;
         (*run)();
+        if (changes_ == changesBefore) {
+            ++next;  // the list is as it was
+            continue;
+        }
         next = std::find_if(entries_.begin(), entries_.end(),
                             [&key](const Entry& e) { return std::tuple(e.order, e.id) > key; });
     }

@@ -300,6 +300,7 @@ private:
     };
     std::vector<Entry> entries_;  // by (order, id)
     std::uint64_t nextId_ = 1;
+    std::uint64_t changes_ = 0;  // adds and removals: while it stays, a pass steps on without a search
 };
 
 // Owns one system: it runs each frame while the handle lives and is removed when the handle
