@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <tuple>
@@ -73,10 +74,20 @@ void Transform::setRotation(glm::quat world) {
 
 glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->worldFrame().worldScale * localScale : localScale; }
 
+namespace {
+
+// A turn about one of the axes. A zero angle gives the identity quaternion, the very numbers
+// angleAxis would give, without its sine and cosine: most turns are about one axis only.
+glm::quat turnAbout(float degrees, glm::vec3 axis) {
+    if (degrees == 0.0f && !std::signbit(degrees)) return {1.0f, 0.0f, 0.0f, 0.0f};
+    return glm::angleAxis(glm::radians(degrees), axis);
+}
+
+}  // namespace
+
 void Transform::rotate(glm::vec3 eulerDegrees, bool worldSpace) {
-    glm::quat turn = glm::angleAxis(glm::radians(eulerDegrees.z), glm::vec3(0, 0, 1)) *
-                     glm::angleAxis(glm::radians(eulerDegrees.x), glm::vec3(1, 0, 0)) *
-                     glm::angleAxis(glm::radians(eulerDegrees.y), glm::vec3(0, 1, 0));
+    glm::quat turn = turnAbout(eulerDegrees.z, {0, 0, 1}) * turnAbout(eulerDegrees.x, {1, 0, 0}) *
+                     turnAbout(eulerDegrees.y, {0, 1, 0});
     if (worldSpace)
         setRotation(glm::normalize(turn * rotation()));
     else
