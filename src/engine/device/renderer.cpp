@@ -368,12 +368,15 @@ void Renderer::Impl::prepareOffscreen() {
 
 // One area of the picture, or all of it.
 void Renderer::Impl::redraw(std::optional<Area> area) {
-    // A clear of the whole picture is the software renderer's fast one; a part is drawn like a shape.
     area ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
-    if (area) glScissor(area->x, area->y, area->z - area->x, area->w - area->y);
-    glDepthMask(GL_TRUE);
-    glClearColor(frame_.clearColour.r, frame_.clearColour.g, frame_.clearColour.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (area) {
+        glScissor(area->x, area->y, area->z - area->x, area->w - area->y);
+        clearPart();
+    } else {
+        glDepthMask(GL_TRUE);
+        glClearColor(frame_.clearColour.r, frame_.clearColour.g, frame_.clearColour.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     for (std::size_t i = 0; i < issues_.size(); ++i) {
         if (area) {
             Area piece = common(*area, frame_.draws[i].bounds);
@@ -383,6 +386,25 @@ void Renderer::Impl::redraw(std::optional<Area> area) {
         issues_[i]();
     }
     glDisable(GL_SCISSOR_TEST);
+}
+
+// A clear of the whole picture is the software renderer's fast one; a part of it cleared with
+// glClear, the GL driver draws as a shape of its own at several times the price of this one: the
+// frame's clear quad in the clear colour at the far end of the depth range, written whatever
+// lies there.
+void Renderer::Impl::clearPart() {
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDepthRangef(1.0f, 1.0f);
+    const GlId p = programs_.get(Programs::Flat, false);
+    const glm::mat4 pixels = glm::ortho(0.0f, float(frame_.pixels.x), 0.0f, float(frame_.pixels.y));
+    glUseProgram(p);
+    glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(pixels));
+    glBindVertexArray(flatVao_);
+    glDrawArrays(GL_TRIANGLES, clearQuad_, 6);
 }
 
 void Renderer::Impl::drawOnScreen(bool backBufferKept) {
@@ -403,6 +425,15 @@ void Renderer::Impl::present() {
     // the right-hand way round its outward normal, runs clockwise on the screen.
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
+    const glm::vec4 clear = frame_.clearColour;
+    const glm::vec2 far = frame_.pixels;
+    clearQuad_ = GLint(frameVertices_.size());
+    frameVertices_.insert(frameVertices_.end(), {{{0, 0, 0}, {0, 0}, clear},
+                                                 {{far.x, 0, 0}, {0, 0}, clear},
+                                                 {{far.x, far.y, 0}, {0, 0}, clear},
+                                                 {{0, 0, 0}, {0, 0}, clear},
+                                                 {{far.x, far.y, 0}, {0, 0}, clear},
+                                                 {{0, far.y, 0}, {0, 0}, clear}});
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameVertices_.size() * sizeof(Vertex)), frameVertices_.data(), GL_STREAM_DRAW);
     const double whole = double(frame_.pixels.x) * frame_.pixels.y;

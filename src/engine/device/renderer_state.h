@@ -117,6 +117,7 @@ struct Renderer::Impl {
     static void apply(const DrawState& state);
     void prepareOffscreen();
     void redraw(std::optional<Area> area);
+    void clearPart();
     void present();
 
     // ---- the flat batch (renderer.cpp) ----
@@ -177,6 +178,7 @@ struct Renderer::Impl {
     DrawState state_;
     SceneLight light_;
     std::vector<Vertex> frameVertices_;
+    GLint clearQuad_ = 0;  // the first of the frame's vertices that clear a part of the picture
     glm::mat4 flatTransform_{1.0f};
     Batch batchState_;
     std::vector<Vertex> batch_;
