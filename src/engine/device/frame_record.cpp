@@ -86,26 +86,39 @@ void Signature::mix(std::uint64_t word) {
     value_ ^= value_ >> 29;
 }
 
-// Draws alike at the start and at the end of both lists are left; between them, lists of one
-// length are compared draw by draw, else every draw there counts as changed. A pixel is drawn by
-// the same draws in the same order unless a changed draw (the old one or the new) touches it.
+// The draws of both lists left over when as many of them as can be are paired with an equal one
+// of the other list, in order (a longest common subsequence). A pixel that none of them touches
+// is drawn by the same draws in the same order in both frames, so it is as it was.
 std::optional<std::vector<Area>> damagedAreas(const FrameRecord& last, const FrameRecord& next) {
     const std::vector<Footprint>& old = last.draws;
     const std::vector<Footprint>& now = next.draws;
     if (old.empty() || last.pixels != next.pixels || last.clearColour != next.clearColour) return std::nullopt;
-    auto same = [&](std::size_t i, std::size_t j) { return old[i] == now[j]; };
-    std::size_t n = old.size(), m = now.size(), start = 0, end = 0;
-    while (start < std::min(n, m) && same(start, start)) ++start;
-    while (end < std::min(n, m) - start && same(n - 1 - end, m - 1 - end)) ++end;
+    // Alike draws at the start and at the end pair up at once; the rest are paired in a table.
+    std::size_t start = 0, n = old.size(), m = now.size();
+    while (start < std::min(n, m) && old[start] == now[start]) ++start;
+    while (n > start && m > start && old[n - 1] == now[m - 1]) --n, --m;
+    // paired[i][j]: the most pairs between old's draws from start + i on and now's from start + j on.
+    const std::size_t rows = n - start, columns = m - start;
+    std::vector<std::uint32_t> paired((rows + 1) * (columns + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return paired[i * (columns + 1) + j]; };
+    for (std::size_t i = rows; i-- > 0;)
+        for (std::size_t j = columns; j-- > 0;)
+            at(i, j) = old[start + i] == now[start + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
     std::vector<Area> areas;
     auto add = [&](const Footprint& draw) {
         if (draw.pieces.empty()) areas.push_back(draw.bounds);
         areas.insert(areas.end(), draw.pieces.begin(), draw.pieces.end());
     };
-    for (std::size_t i = start; i < n - end; ++i)
-        if (n != m || !same(i, i)) add(old[i]);
-    for (std::size_t j = start; j < m - end; ++j)
-        if (n != m || !same(j, j)) add(now[j]);
+    for (std::size_t i = 0, j = 0; i < rows || j < columns;) {
+        if (i < rows && j < columns && old[start + i] == now[start + j]) {
+            ++i;
+            ++j;
+        } else if (j == columns || (i < rows && at(i + 1, j) >= at(i, j + 1))) {
+            add(old[start + i++]);
+        } else {
+            add(now[start + j++]);
+        }
+    }
     areas = merged(std::move(areas), next.pixels);
     long long total = 0;
     for (const Area& a : areas) total += size(a);

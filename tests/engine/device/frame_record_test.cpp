@@ -41,6 +41,14 @@ TEST(FrameRecord, AChangeDamagesWhereTheOldAndTheNewDrawsLie) {
         {"a draw comes in the middle",
          [](FrameRecord& f) { f.draws.insert(f.draws.begin() + 2, Footprint{{40, 40, 50, 50}, 7}); },
          {{40, 40, 50, 50}}},
+        // The draws between them are alike in both, the wide one too: drawn again only where
+        // the two changes lie.
+        {"the first draw changes and one comes last",
+         [](FrameRecord& f) {
+             f.draws[0].signature = 9;
+             f.draws.push_back({{40, 40, 50, 50}, 7});
+         },
+         {{0, 40, 50, 90}}},
         {"an empty draw changes", [](FrameRecord& f) { f.draws.push_back({{30, 30, 30, 60}, 8}); }, {}},
     };
     for (const Case& c : cases) {
