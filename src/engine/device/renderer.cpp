@@ -379,8 +379,13 @@ void Renderer::Impl::redraw(std::optional<Area> area) {
     }
     for (std::size_t i = 0; i < issues_.size(); ++i) {
         if (area) {
-            Area piece = common(*area, frame_.draws[i].bounds);
-            if (size(piece) == 0) continue;
+            const Footprint& draw = frame_.draws[i];
+            Area piece = common(*area, draw.bounds);
+            // Specks scattered over the area's box but none in the area change nothing there.
+            if (size(piece) == 0 || (!draw.pieces.empty() && std::none_of(draw.pieces.begin(), draw.pieces.end(), [&](const Area& p) {
+                                         return size(common(p, *area)) > 0;
+                                     })))
+                continue;
             glScissor(piece.x, piece.y, piece.z - piece.x, piece.w - piece.y);
         }
         issues_[i]();
