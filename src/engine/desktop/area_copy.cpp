@@ -1,5 +1,6 @@
 #include "engine/desktop/area_copy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -33,8 +34,13 @@ bool AreaCopy::show(const std::optional<std::vector<glm::ivec4>>& changed, glm::
     }
     if (!changed || whole_) {
         copy({0, 0, pixels.x, pixels.y});
-    } else {
-        for (const glm::ivec4& area : *changed) copy(area);
+    } else if (!changed->empty()) {
+        // One copy of the box round them all: each copy is a round trip to the X server, and
+        // the pixels between the areas are on the back buffer as they are on the window.
+        glm::ivec4 box = changed->front();
+        for (const glm::ivec4& area : *changed)
+            box = {std::min(box.x, area.x), std::min(box.y, area.y), std::max(box.z, area.z), std::max(box.w, area.w)};
+        copy(box);
     }
     whole_ = false;
     return true;

@@ -1,7 +1,8 @@
 // Showing only the changed areas of the back buffer, where the GL driver allows it: a software
 // renderer on X11 with GLX_MESA_copy_sub_buffer. That copy leaves the back buffer as it is, so
-// the picture stays there for the next frame to draw again in parts; and copying a few areas
-// costs a software renderer far less than the whole picture. Elsewhere the backend swaps.
+// the picture stays there for the next frame to draw again in parts; and copying the box round
+// the changed areas costs a software renderer far less than the whole picture. Elsewhere the
+// backend swaps.
 #pragma once
 
 #include <optional>
