@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -92,8 +91,12 @@ struct Fonts::Face {
     int ascent = 0, descent = 0, lineGap = 0;  // font units
 
     explicit Face(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        data.assign(std::istreambuf_iterator<char>(in), {});
+        // Read at once: through stream iterators, a byte at a time, it was a measurable part of starting.
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::streamoff length = in ? std::streamoff(in.tellg()) : 0;
+        data.resize(std::size_t(std::max<std::streamoff>(length, 0)));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()))) data.clear();
         int offset = data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
         if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset))
             throw std::runtime_error("cannot read the font " + file.string());
