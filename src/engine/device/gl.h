@@ -3,6 +3,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
 #else
 #include <epoxy/gl.h>
 #endif

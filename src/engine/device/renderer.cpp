@@ -511,6 +511,12 @@ void Renderer::drawReference(const std::shared_ptr<const Texture>& texture, glm:
 void Renderer::drawOnScreen(bool backBufferKept) { impl_->drawOnScreen(backBufferKept); }
 void Renderer::backBufferLost() { impl_->last_.draws.clear(); }
 void Renderer::present() { impl_->present(); }
+
+bool Renderer::compileNextProgram() { return impl_->programs_.compileNext(); }
+
+bool Renderer::programsCompiled() const { return impl_->programs_.compiled(); }
+
+bool Renderer::checkNextProgram() { return impl_->programs_.checkNext(); }
 const std::optional<std::vector<Area>>& Renderer::changedAreas() const { return impl_->changed_; }
 double Renderer::redrawnShare() { return impl_->redrawnShare(); }
 std::vector<std::uint8_t> Renderer::readPixels(glm::ivec2 pixels) const { return impl_->readPixels(pixels); }

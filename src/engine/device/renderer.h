@@ -59,6 +59,14 @@ public:
     void backBufferLost();
     // Draws what changed, and the offscreen target, if used, on the screen's back buffer.
     void present();
+    // Its programs ahead of the frames, so that no frame waits on the driver: compileNextProgram
+    // has the driver compile one more without waiting for it, programsCompiled tells whether
+    // all asked for are done without waiting (it needs KHR_parallel_shader_compile enabled), and
+    // checkNextProgram checks one more (waiting where the driver is not done); the two are
+    // false once none is left.
+    bool compileNextProgram();
+    bool programsCompiled() const;
+    bool checkNextProgram();
     // The areas the last frame drew again; none when it drew the whole picture.
     const std::optional<std::vector<Area>>& changedAreas() const;
     // The share of the picture drawn again per frame, on average since the last call.

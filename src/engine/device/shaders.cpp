@@ -128,47 +128,94 @@ void requireSuccess(GlId id, GLenum status, GetStatus getStatus, GetLog getLog, 
     throw std::runtime_error(std::string(what) + ": " + log);
 }
 
-GlId compile(GLenum kind, const std::string& source) {
+GlId startShader(GLenum kind, const std::string& source) {
     GlId shader = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    requireSuccess(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader");
     return shader;
 }
 
-GlId program(const char* vertex, const char* fragment, const std::string& defines = "") {
-    std::string prefix = versionLine() + defines;
-    GlId vs = compile(GL_VERTEX_SHADER, prefix + vertex), fs = compile(GL_FRAGMENT_SHADER, prefix + fragment);
-    GlId p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    requireSuccess(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link");
-    return p;
+const char* defines(Programs::Kind kind) {
+    switch (kind) {
+    case Programs::Foggy: return "#define FOG\n";
+    case Programs::Effects: return "#define EFFECTS\n";
+    default: return "";
+    }
 }
+
+bool lit(Programs::Kind kind) { return kind == Programs::Lit || kind == Programs::Foggy; }
 
 }  // namespace
 
 Programs::~Programs() {
-    for (const auto& kind : ids_)
-        for (GlId p : kind)
-            if (p) glDeleteProgram(p);
+    for (const auto& kind : slots_)
+        for (const Slot& slot : kind) {
+            for (GlId shader : slot.shaders)
+                if (shader) glDeleteShader(shader);
+            if (slot.program) glDeleteProgram(slot.program);
+        }
+}
+
+bool Programs::compileNext() {
+    for (int kind = 0; kind < int(slots_.size()); ++kind)
+        for (bool textured : {false, true})
+            if (!slots_[kind][textured].program) {
+                start(Kind(kind), textured);
+                return true;
+            }
+    return false;
+}
+
+// Compiling and linking are only asked for here; whether they worked is read at first use, when
+// the driver may have to finish them.
+Programs::Slot& Programs::start(Kind kind, bool textured) {
+    Slot& slot = slots_[kind][textured];
+    if (slot.program) return slot;
+    std::string prefix = versionLine() + (textured ? "#define TEXTURED\n" : "") + defines(kind);
+    slot.shaders[0] = startShader(GL_VERTEX_SHADER, prefix + (lit(kind) ? litVertex : flatVertex));
+    slot.shaders[1] = startShader(GL_FRAGMENT_SHADER, prefix + (lit(kind) ? litFragment : flatFragment));
+    slot.program = glCreateProgram();
+    glAttachShader(slot.program, slot.shaders[0]);
+    glAttachShader(slot.program, slot.shaders[1]);
+    glLinkProgram(slot.program);
+    return slot;
+}
+
+bool Programs::compiled() const {
+    for (const auto& kind : slots_)
+        for (const Slot& slot : kind) {
+            GLint done = 1;
+            if (slot.shaders[0]) glGetProgramiv(slot.program, GL_COMPLETION_STATUS_KHR, &done);
+            if (!done) return false;
+        }
+    return true;
+}
+
+bool Programs::checkNext() {
+    for (int kind = 0; kind < int(slots_.size()); ++kind)
+        for (bool textured : {false, true})
+            if (slots_[kind][textured].shaders[0]) {
+                get(Kind(kind), textured);
+                return true;
+            }
+    return false;
 }
 
 GlId Programs::get(Kind kind, bool textured) {
-    GlId& id = ids_[kind][textured];
-    if (id) return id;
-    const std::string texture = textured ? "#define TEXTURED\n" : "";
-    switch (kind) {
-    case Lit: id = program(litVertex, litFragment, texture); break;
-    case Foggy: id = program(litVertex, litFragment, texture + "#define FOG\n"); break;
-    case Flat: id = program(flatVertex, flatFragment, texture); break;
-    case Effects: id = program(flatVertex, flatFragment, texture + "#define EFFECTS\n"); break;
+    Slot& slot = start(kind, textured);
+    if (!slot.shaders[0]) return slot.program;  // checked before
+    GLint linked = 0;
+    glGetProgramiv(slot.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        for (GlId shader : slot.shaders) requireSuccess(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader");
+        requireSuccess(slot.program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link");
     }
-    return id;
+    for (GlId& shader : slot.shaders) {
+        glDeleteShader(shader);  // attached: it goes with the program
+        shader = 0;
+    }
+    return slot.program;
 }
 
 }  // namespace vx::device

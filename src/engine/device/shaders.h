@@ -9,8 +9,9 @@
 
 namespace vx::device {
 
-// Each program is compiled and linked on its first use: a start pays only for the programs its
-// first frames draw with (a software GL driver compiles each for tens of milliseconds).
+// Each program is compiled and linked on its first use, or all at once ahead of need: a start
+// pays only for the programs its first frames draw with (a software GL driver compiles each for
+// tens of milliseconds), or none where the driver compiles them meanwhile.
 class Programs {
 public:
     enum Kind {
@@ -29,9 +30,24 @@ public:
     // colour alone (sampling costs a software renderer most of a pixel's price).
     // Throws std::runtime_error with the driver's log when a shader does not compile or link.
     GlId get(Kind kind, bool textured);
+    // Has the driver compile the next program not asked for yet, without waiting for it (a
+    // browser compiles it on threads of its own); get then only checks it. False once all are asked for.
+    bool compileNext();
+    // Whether the driver has compiled every program, asked without waiting: needs
+    // KHR_parallel_shader_compile enabled.
+    bool compiled() const;
+    // Checks the next program compiled ahead (waiting for the driver if it must, as get would);
+    // false once none is left to check.
+    bool checkNext();
 
 private:
-    std::array<std::array<GlId, 2>, 4> ids_{};
+    struct Slot {
+        GlId program = 0;
+        GlId shaders[2] = {0, 0};  // until the program is checked, for their logs
+    };
+    Slot& start(Kind kind, bool textured);
+
+    std::array<std::array<Slot, 2>, 4> slots_{};
 };
 
 }  // namespace vx::device

@@ -1,12 +1,15 @@
 #include "engine/web/web.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sqlite3.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/ads/ads.h"
@@ -258,6 +261,7 @@ constexpr double videoLength = 5.0;
 constexpr double startUpTask = 8;  // milliseconds of start-up steps a task (the last one begun may run over)
 constexpr const char* storedFolder = "/persist";
 constexpr const char* prefsFile = "/persist/prefs.sqlite";
+constexpr const char* warmUpFile = "/tmp/warm-up.sqlite";  // outside the stored folder
 
 class PageRun;
 std::unique_ptr<PageRun> session;
@@ -321,8 +325,9 @@ public:
     // paints and takes input in between (all at once, it froze a phone for most of a second).
     void startUp() {
         double end = emscripten_get_now() + startUpTask;
+        taskOver_ = false;
         do startUpStep();
-        while (!started_ && emscripten_get_now() < end);
+        while (!started_ && !taskOver_ && emscripten_get_now() < end);
     }
 
     void frame() {
@@ -379,10 +384,11 @@ public:
     }
 
 private:
-    // The start's steps, in order: the store first, in a task of its own (the first step of
-    // each task runs whatever its length); the game's loading slices join them at the end.
+    // The start's steps, in order: the store first (SQLite taken in a statement a step), then
+    // the services; the game's loading slices join them at the end.
     std::vector<std::function<void()>> startUpSteps() {
         return {
+            [this] { warmUpStore(); },
             [this] {
                 if (options_.replay)
                     world_.provide<Prefs>(std::make_unique<MemoryPrefs>());
@@ -401,6 +407,10 @@ private:
                 stage.videoLength = videoLength;
                 stage.soundOnRequest = true;
                 stage_.emplace(world_, *ads_, *fonts_, false, stage);
+            },
+            [this] {
+                parallelPrograms_ = emscripten_webgl_enable_extension(context_, "KHR_parallel_shader_compile");
+                compilePrograms();
             },
             [this] {
                 // Without threads, files, decoding and the music's samples run in the frames,
@@ -432,14 +442,59 @@ private:
                 }
             },
             [this] {
-                for (auto& slice : options_.loadGame(world_)) startUpSteps_.push_back(std::move(slice));
+                laterSteps_ = options_.loadGame(world_);
             },
         };
     }
 
+    // The browser compiles each function of the game's code on its first call, on the page's
+    // thread, and opening the store is the first call of much of SQLite: too long a task. So
+    // SQLite does what the opening does first, a statement a step, on a file of its own that
+    // is removed after.
+    void warmUpStore() {
+        if (options_.replay) return;  // a replay's store is in memory
+        auto db = std::make_shared<sqlite3*>(nullptr);
+        sqlite3_open(warmUpFile, db.get());
+        for (const char* statement :
+             {"PRAGMA quick_check", "PRAGMA journal_mode=delete", "PRAGMA synchronous=NORMAL",
+              "CREATE TABLE IF NOT EXISTS t(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+              "INSERT INTO t(key, value) VALUES('k', 1) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+              "SELECT value FROM t WHERE key = 'k'"})
+            laterSteps_.push_back([db, statement] { sqlite3_exec(*db, statement, nullptr, nullptr, nullptr); });
+        laterSteps_.push_back([db] {
+            sqlite3_close(*db);
+            std::remove(warmUpFile);
+        });
+    }
+
+    // The renderer's programs are ready before the first frame, so that no frame waits on the
+    // browser compiling one (and on all it was asked to draw before): asked for a step apiece,
+    // then the start waits, a task apiece, while the browser compiles them on threads of its
+    // own, and checks them; a browser that cannot tell has them checked one a task.
+    void compilePrograms() {
+        laterSteps_.push_back([this] {
+            if (stage_->renderer().compileNextProgram()) compilePrograms();
+            else awaitPrograms();
+        });
+    }
+
+    void awaitPrograms() {
+        if (parallelPrograms_ && !stage_->renderer().programsCompiled()) {
+            laterSteps_.push_back([this] { awaitPrograms(); });
+        } else if (stage_->renderer().checkNextProgram()) {
+            laterSteps_.push_back([this] { awaitPrograms(); });
+            if (parallelPrograms_) return;
+        }
+        taskOver_ = true;
+    }
+
     void startUpStep() {
-        auto step = std::move(startUpSteps_[nextStep_++]);  // a step may add steps
+        auto step = std::move(startUpSteps_[nextStep_++]);
         step();
+        // Steps a step asked for come next.
+        startUpSteps_.insert(startUpSteps_.begin() + std::ptrdiff_t(nextStep_), std::make_move_iterator(laterSteps_.begin()),
+                             std::make_move_iterator(laterSteps_.end()));
+        laterSteps_.clear();
         if (nextStep_ < startUpSteps_.size()) return;
         startUpSteps_.clear();
         last_ = seconds();
@@ -573,6 +628,9 @@ private:
     double last_ = 0;
     std::vector<std::function<void()>> startUpSteps_ = startUpSteps();
     std::size_t nextStep_ = 0;
+    std::vector<std::function<void()>> laterSteps_;  // asked for by the step running, to come next
+    bool taskOver_ = false;  // a step asked to end the task here
+    bool parallelPrograms_ = false;  // the browser tells when a program is compiled
     bool started_ = false;
     TickedSteps steps_{stepTick};
     std::optional<RealTimeReplay> replay_;

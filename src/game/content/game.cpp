@@ -15,9 +15,11 @@ namespace content {
 
 namespace {
 
-// The pictures the scene at launch paints, each a slice of its own.
+// The pictures the scene at launch and the home screen after the splash paint, each a slice of
+// its own.
 void addPictureSlices(std::vector<std::function<void()>>& slices) {
-    for (const char* name : {"m_on", "m_off", "button", "gem", "circle"}) slices.push_back([name] { art::icon(name); });
+    for (const char* name : {"m_on", "m_off", "button", "gem", "circle", "card", "trophy", "play", "shop", "settings"})
+        slices.push_back([name] { art::icon(name); });
     for (int n = 0; n < art::skinCount(); ++n) slices.push_back([n] { art::skin(n); });
     for (int n = 0; n < art::backdropCount(); ++n) slices.push_back([n] { art::backdrop(n); });
     slices.push_back([] { art::laneTexture(); });
