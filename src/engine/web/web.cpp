@@ -26,6 +26,7 @@
 #include "engine/replay/replay.h"
 
 extern "C" void vx_web_storage_ready();
+extern "C" void vx_web_start_up();
 
 // ---- the page's side: what html5.h does not cover ----
 
@@ -99,6 +100,16 @@ EM_JS(void, vx_take_storage, (), {
         read();
         return new Promise(function(release) { Module.vxReleaseStore = release; });
     });
+});
+
+// Calls vx_web_start_up in a task of its own, next after what the browser has waiting.
+EM_JS(void, vx_soon, (), {
+    if (!Module.vxSoon) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { _vx_web_start_up(); };
+        Module.vxSoon = channel.port2;
+    }
+    Module.vxSoon.postMessage(0);
 });
 
 // Counts the changes to the persistent folder: the page's own checks (the browser test) wait
@@ -359,6 +370,7 @@ public:
     }
 
     bool started() const { return started_; }
+    bool stopped() const { return stopped_; }
     const RealTimeReplay* replay() const { return replay_ ? &*replay_ : nullptr; }
     // The phone's back gesture is the back key, from whichever control the player is using: on a
     // touch screen it shows no focus ring.
@@ -643,11 +655,7 @@ private:
     bool stopped_ = false;
 };
 
-// The first frames set the game up; the first frame drawn is a task of its own too.
-void frame() {
-    if (session->started()) session->frame();
-    else session->startUp();
-}
+void frame() { session->frame(); }
 
 }  // namespace
 
@@ -740,6 +748,16 @@ bool WebOs::startApp(std::string_view) { return false; }
 
 extern "C" {
 
+// The start's tasks follow one another as soon as the browser has run what waits (input, a
+// paint), not a frame apart; the frames begin once the game is in.
+EMSCRIPTEN_KEEPALIVE void vx_web_start_up() {
+    using namespace vx::web;
+    if (!session || session->stopped()) return;
+    session->startUp();
+    if (session->started()) emscripten_set_main_loop(frame, 0, false);
+    else vx_soon();
+}
+
 EMSCRIPTEN_KEEPALIVE void vx_web_storage_ready() {
     using namespace vx::web;
     try {
@@ -749,7 +767,7 @@ EMSCRIPTEN_KEEPALIVE void vx_web_storage_ready() {
         vx_show_failure(e.what());
         return;
     }
-    emscripten_set_main_loop(frame, 0, false);
+    vx_web_start_up();
 }
 
 EMSCRIPTEN_KEEPALIVE void vx_web_persist() { vx_persist_storage(); }
