@@ -1,14 +1,14 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
+
+#include "engine/core/same_bits.h"
 
 #include "engine/core/assert.h"
 
@@ -17,15 +17,6 @@ namespace vx {
 // ---- Transform ----
 
 namespace {
-
-// Compared as words, not with memcmp, which WebAssembly's C library runs byte by byte.
-template <class T>
-bool sameBits(const T& a, const T& b) {
-    std::array<std::uint32_t, sizeof(T) / sizeof(std::uint32_t)> x, y;
-    std::memcpy(x.data(), &a, sizeof(T));
-    std::memcpy(y.data(), &b, sizeof(T));
-    return x == y;
-}
 
 std::uint64_t lastFrameVersion = 0;  // main thread only, as the scene is
 

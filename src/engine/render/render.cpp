@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
 
+#include "engine/core/same_bits.h"
 #include "engine/core/screen.h"
 
 namespace vx {
@@ -91,9 +92,13 @@ void ParticleRenderer::simulate(float dt) {
 
 glm::mat4 Camera::view() const {
     const Transform& t = transform();
-    glm::mat4 eyeToWorld = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+    const glm::vec3 position = t.position();
+    const glm::quat rotation = t.rotation();
+    if (view_.valid && sameBits(view_.position, position) && sameBits(view_.rotation, rotation)) return view_.view;
+    glm::mat4 eyeToWorld = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
     // The camera looks along its +z; the eye space of the projection looks along -z.
-    return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(eyeToWorld);
+    view_ = {position, rotation, glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(eyeToWorld), true};
+    return view_.view;
 }
 
 glm::mat4 Camera::projection() const {

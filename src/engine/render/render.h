@@ -152,6 +152,17 @@ public:
 
     // The first live camera on an object tagged "MainCamera", or nullptr.
     static Camera* main(World& world);
+
+private:
+    // The view last worked out and the world position and rotation it came from: a camera that
+    // stays put is asked for its view many times a frame.
+    struct KeptView {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::mat4 view{1.0f};
+        bool valid = false;
+    };
+    mutable KeptView view_;
 };
 
 // Fog drawn over the scene while its object is active.

@@ -78,6 +78,8 @@ TEST_F(RenderTest, WorldToScreenPointProjectsThroughTheCamera) {
     glm::vec3 p = camera.worldToScreenPoint({5, 1, -10});
     EXPECT_NEAR(p.x, 540, 0.05f);
     EXPECT_NEAR(p.z, 5, 1e-4f);
+    eye.transform().localPosition.x = -5;  // a step back: the view kept from the last call is stale
+    EXPECT_NEAR(camera.worldToScreenPoint({5, 1, -10}).z, 10, 1e-4f);
 }
 
 TEST_F(RenderTest, MainCameraIsTheFirstLiveTaggedOne) {
