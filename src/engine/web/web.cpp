@@ -20,6 +20,7 @@
 #include "engine/core/render_scale.h"
 #include "engine/core/screen.h"
 #include "engine/device/fonts.h"
+#include "engine/device/gl.h"
 #include "engine/device/stage.h"
 #include "engine/net/background.h"
 #include "engine/net/web/browser_network.h"
@@ -87,8 +88,9 @@ EM_JS(void, vx_take_storage, (), {
     var ask = function() { channel.postMessage('take'); };
     var asking = setInterval(ask, 500);
     ask();
+    // The note takes the place of the loading line and its bar until the folder is ours.
     var status = document.getElementById('status');
-    var loading = status && status.textContent;
+    var loading = status && Array.prototype.slice.call(status.childNodes);
     var unanswered = setTimeout(function() {
         if (status) status.textContent = 'Velorix is still open in another tab: close it to play here.';
     }, 3000);
@@ -96,7 +98,7 @@ EM_JS(void, vx_take_storage, (), {
     navigator.locks.request('velorix-store', function() {
         clearInterval(asking);
         clearTimeout(unanswered);
-        if (status) status.textContent = loading;
+        if (status) status.replaceChildren.apply(status, loading);
         read();
         return new Promise(function(release) { Module.vxReleaseStore = release; });
     });
@@ -302,6 +304,10 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE makeContext(const std::string& canvas) {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas.c_str(), &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         throw std::runtime_error("This browser cannot draw the game: it has no WebGL2.");
+    // The canvas shows black from here to the first frame, over the loading page: it takes the
+    // page's colour instead (#0b1030 in index.html).
+    glClearColor(11 / 255.0f, 16 / 255.0f, 48 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     return context;
 }
 
