@@ -173,7 +173,10 @@ vx::GameObject* GameManager::createScreen(const vx::Template* recipe, std::strin
         return nullptr;
     }
     auto* parent = screenParent.need();
-    return &world().instantiate(*recipe, parent ? &parent->transform() : nullptr);
+    auto& screen = world().instantiate(*recipe, parent ? &parent->transform() : nullptr);
+    // A message stays readable over whatever screen opens while it is up.
+    if (auto* live = Toast.get()) live->transform().setAsLastSibling();
+    return &screen;
 }
 
 void GameManager::showScreen(const vx::Template* recipe, vx::Handle<vx::GameObject>& handle, std::string_view what) {
