@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/ui.h"
@@ -29,6 +30,15 @@ public:
         object.add<Image>();
         object.add<Button>().onClick.addListener([&clicks, name] { clicks.push_back(name); });
         return object;
+    }
+
+    // A "left" and a "right" button side by side, 400 apart, clicking into clicks.
+    std::pair<RectTransform&, RectTransform&> leftAndRight(GameObject& parent, std::vector<std::string>& clicks) {
+        RectTransform& left = *button("left", parent, clicks).get<RectTransform>();
+        left.anchoredPosition = {-200, 0};
+        RectTransform& right = *button("right", parent, clicks).get<RectTransform>();
+        right.anchoredPosition = {200, 0};
+        return {left, right};
     }
 
     void frame(double seconds = 1.0 / 60) {
@@ -240,10 +250,7 @@ TEST_F(UiTest, ChildDrawsOverItsParentAndLabelsClickTheirButton) {
 
 TEST_F(UiTest, ClickNeedsPressAndReleaseOverTheSameButton) {
     std::vector<std::string> clicks;
-    RectTransform& left = *button("left", canvas, clicks).get<RectTransform>();
-    left.anchoredPosition = {-200, 0};
-    RectTransform& right = *button("right", canvas, clicks).get<RectTransform>();
-    right.anchoredPosition = {200, 0};
+    auto [left, right] = leftAndRight(canvas, clicks);
     frame();
     glm::vec2 onLeft = centreOf(left), onRight = centreOf(right), nowhere{10, 10};
 
@@ -282,10 +289,7 @@ TEST_F(UiTest, OverlappingFingersEachClickTheirOwnButton) {
         std::vector<std::string> clicks;
         GameObject& holder = world.create("holder", &canvas.transform());
         holder.add<RectTransform>();
-        RectTransform& left = *button("left", holder, clicks).get<RectTransform>();
-        left.anchoredPosition = {-200, 0};
-        RectTransform& right = *button("right", holder, clicks).get<RectTransform>();
-        right.anchoredPosition = {200, 0};
+        auto [left, right] = leftAndRight(holder, clicks);
         left.gameObject().get<Button>()->clicksOnPress = right.gameObject().get<Button>()->clicksOnPress = onPress;
         frame();
         auto finger = [&](PointerEvent::Kind kind, RectTransform& on, int id) {
@@ -308,10 +312,7 @@ TEST_F(UiTest, OverlappingFingersEachClickTheirOwnButton) {
 // however many came before it in the frame: what a press does is the game's to decide, not lost here.
 TEST_F(UiTest, EveryTapOfAFrameClicksOnPress) {
     std::vector<std::string> clicks;
-    RectTransform& left = *button("left", canvas, clicks).get<RectTransform>();
-    left.anchoredPosition = {-200, 0};
-    RectTransform& right = *button("right", canvas, clicks).get<RectTransform>();
-    right.anchoredPosition = {200, 0};
+    auto [left, right] = leftAndRight(canvas, clicks);
     left.gameObject().get<Button>()->clicksOnPress = right.gameObject().get<Button>()->clicksOnPress = true;
     frame();
     struct Tap {
