@@ -188,12 +188,21 @@ bool needsMipmaps(const Mesh& mesh, glm::ivec2 texels, const glm::mat4& toClip, 
     return false;
 }
 
+namespace {
+
+// A colour in the steps of the picture's eight bits a channel. A material gliding to a new colour
+// (the track's at every colour mode) closes the last of the gap in steps finer than those for
+// seconds: drawn as it is, each would draw the whole track again and change no pixel.
+glm::vec4 inPictureSteps(glm::vec4 colour) { return glm::round(colour * 255.0f) / 255.0f; }
+
+}  // namespace
+
 void Renderer::Impl::drawMeshes(const std::vector<MeshItem>& items) {
     flush();
     const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.9f, -0.5f));
     for (const MeshItem& item : items) {
         const GpuMesh& mesh = meshOf(item.mesh);
-        const glm::vec4 tint = item.material ? item.material->color : glm::vec4(1);
+        const glm::vec4 tint = inPictureSteps(item.material ? item.material->color : glm::vec4(1));
         const GpuTexture texture = item.material ? textureOf(item.material->mainTexture) : white_;
         const glm::mat4 model = item.renderer->transform().localToWorld();
         const bool mipmapped = texture.id != white_.id &&

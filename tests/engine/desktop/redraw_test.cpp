@@ -219,24 +219,28 @@ TEST_P(Redraw, EveryFrameOfTheShopIsThePictureDrawnWhole) {
     play(60, 6);
 }
 
+// A white cube of side 2 at the origin, seen from above and in front by the main camera.
+const vx::Camera& cubeScene(vx::World& world, glm::ivec2 pixels) {
+    auto& screen = world.service<vx::Screen>();
+    screen.width = pixels.x;
+    screen.height = pixels.y;
+    auto& eye = world.create("camera");
+    eye.tag = "MainCamera";
+    eye.transform().localPosition = {0, 4, -5};
+    eye.transform().localRotation = glm::quat(glm::vec3(std::atan2(4.0f, 5.0f), 0, 0));
+    auto& cube = world.create("cube");
+    cube.transform().localScale = glm::vec3(2);
+    cube.add<vx::MeshFilter>().mesh = vx::meshes::cube();
+    cube.add<vx::MeshRenderer>().sharedMaterial = std::make_shared<vx::Material>(vx::Material{"White", glm::vec4(1), nullptr});
+    return eye.add<vx::Camera>();
+}
+
 // An opaque shape is drawn from outside: each face the camera sees shows its own light. Were the
 // wrong faces skipped, the insides of the far faces would show instead, in the dim light of
 // faces turned away (0.55 of full).
 TEST_P(Redraw, AnOpaqueShapeShowsTheFacesTurnedToTheCamera) {
     vx::World world;
-    auto& screen = world.service<vx::Screen>();
-    screen.width = pixels_.x;
-    screen.height = pixels_.y;
-    auto& eye = world.create("camera");
-    eye.tag = "MainCamera";
-    eye.transform().localPosition = {0, 4, -5};
-    eye.transform().localRotation = glm::quat(glm::vec3(std::atan2(4.0f, 5.0f), 0, 0));
-    const vx::Camera& camera = eye.add<vx::Camera>();
-    auto& cube = world.create("cube");
-    cube.transform().localScale = glm::vec3(2);
-    cube.add<vx::MeshFilter>().mesh = vx::meshes::cube();
-    cube.add<vx::MeshRenderer>().sharedMaterial = std::make_shared<vx::Material>(vx::Material{"White", glm::vec4(1), nullptr});
-
+    const vx::Camera& camera = cubeScene(world, pixels_);
     kept_->draw(world, pixels_, *fonts_[0]);
     kept_->present();
     const auto picture = kept_->readPixels(pixels_);
@@ -252,6 +256,28 @@ TEST_P(Redraw, AnOpaqueShapeShowsTheFacesTurnedToTheCamera) {
         float lit = std::min(1.0f, 0.55f + 0.55f * std::max(0.0f, glm::dot(face.normal, light)));
         EXPECT_NEAR(picture[pixel], 255 * lit, 3) << "the " << face.name << " face";
     }
+}
+
+// A material's colour that moves by less than the picture's step (a glide's last seconds)
+// changes no pixel and draws nothing again; a step of it draws the shape again.
+TEST_P(Redraw, AColourChangeFinerThanThePicturesStepDrawsNothingAgain) {
+    vx::World world;
+    cubeScene(world, pixels_);
+    vx::Material& paint = world.findObjectOfType<vx::MeshRenderer>()->material();
+    paint.color = glm::vec4(0.4f, 0.4f, 0.4f, 1);
+    auto changedAfter = [&](float shift) {
+        paint.color.r += shift;
+        kept_->draw(world, pixels_, *fonts_[0]);
+        kept_->present();
+        return kept_->changedAreas();
+    };
+    changedAfter(0);
+    changedAfter(0);
+    const auto fine = changedAfter(0.001f);
+    ASSERT_TRUE(fine);
+    EXPECT_TRUE(fine->empty());
+    const auto step = changedAfter(1 / 255.0f);
+    EXPECT_TRUE(!step || !step->empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, Redraw, ::testing::Values(Keeper::Canvas, Keeper::BackBuffer),
