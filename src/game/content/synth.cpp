@@ -68,61 +68,115 @@ float softLimit(float x) {
     return x * (27 + x * x) / (27 + 9 * x * x);
 }
 
-// One voice of a note, added into out (which holds the whole note).
-void addVoice(const Instrument& in, int pitch, const std::array<Segment, 4>& segments, int sampleRate,
-              std::vector<float>& out) {
-    const std::size_t count = out.size();
-    float* samples = out.data();
+// The most samples of one voice, or of the mix, that a piece of the work goes through: where the
+// pieces run in a page's frames, a held chord of a few seconds made in one go was a long frame.
+constexpr std::size_t kStretch = 1 << 13;
 
-    const bool noisy = in.wave == Wave::Noise;
-    const float* table = noisy ? nullptr : waveTable(in.wave).data();
-    const float detuneRatio = std::exp2(in.detune / 1200.0f);
-    const std::size_t sweepEnd = segments[1].end;
-    // The low-pass coefficient: 1 passes everything, smaller values smooth the edges of the wave.
-    const float smoothing = std::clamp(in.brightness, 0.01f, 1.0f);
-    constexpr std::size_t kBlock = 32;  // a falling drum pitch is recomputed once a block
+// One voice of a note, added into the note's samples a stretch at a time: the oscillators,
+// the filter and the envelope carry on from one stretch to the next as in a single pass.
+class Voice {
+public:
+    Voice(const Instrument& in, int pitch, const std::array<Segment, 4>& segments, int sampleRate)
+        : in_(in), pitch_(pitch), segments_(segments), sampleRate_(sampleRate),
+          table_(in.wave == Wave::Noise ? nullptr : waveTable(in.wave).data()), detuneRatio_(std::exp2(in.detune / 1200.0f)),
+          smoothing_(std::clamp(in.brightness, 0.01f, 1.0f)), noise_(0x9E3779B9u ^ static_cast<std::uint32_t>(pitch)) {}
 
-    std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(pitch);
-    std::uint32_t phase = 0, phase2 = 0, step = 0, step2 = 0;
-    float filtered = 0, level = 0, slope = 0;
-    std::size_t segment = 0, segmentStart = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % kBlock == 0) {
-            float hz = frequency(static_cast<float>(pitch));
-            if (in.pitchDrop > 0 && i < sweepEnd)
-                hz = frequency(static_cast<float>(pitch) + in.pitchDrop * (1 - static_cast<float>(i) / static_cast<float>(sweepEnd)));
-            step = phaseStep(hz, sampleRate);
-            step2 = phaseStep(hz * detuneRatio, sampleRate);
+    void addInto(float* samples, std::size_t from, std::size_t to) {
+        const std::size_t sweepEnd = segments_[1].end;
+        constexpr std::size_t kBlock = 32;  // a falling drum pitch is recomputed once a block
+        // Locals in the loop: the compiler cannot tell the samples from the members.
+        std::uint32_t noise = noise_, phase = phase_, phase2 = phase2_, step = step_, step2 = step2_;
+        float filtered = filtered_, level = level_, slope = slope_;
+        std::size_t segment = segment_, segmentStart = segmentStart_;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i % kBlock == 0) {
+                float hz = frequency(static_cast<float>(pitch_));
+                if (in_.pitchDrop > 0 && i < sweepEnd)
+                    hz = frequency(static_cast<float>(pitch_) + in_.pitchDrop * (1 - static_cast<float>(i) / static_cast<float>(sweepEnd)));
+                step = phaseStep(hz, sampleRate_);
+                step2 = phaseStep(hz * detuneRatio_, sampleRate_);
+            }
+            while (segment < segments_.size() && i >= segments_[segment].end) segmentStart = segments_[segment++].end;
+            if (i == segmentStart && segment < segments_.size()) {
+                const float span = static_cast<float>(std::max<std::size_t>(segments_[segment].end - segmentStart, 1));
+                level = segment == 0 ? 0.0f : segments_[segment - 1].level;
+                slope = (segments_[segment].level - level) / span;
+            }
+            float sample;
+            if (!table_) {
+                noise = noise * 1664525u + 1013904223u;
+                sample = static_cast<float>(noise >> 8) / static_cast<float>(1u << 23) - 1;
+            } else {
+                sample = table_[phase >> (32 - kTableBits)];
+                if (in_.detune != 0) sample = 0.5f * (sample + table_[phase2 >> (32 - kTableBits)]);
+            }
+            filtered += smoothing_ * (sample - filtered);
+            samples[i] += filtered * level * in_.gain;
+            level += slope;
+            phase += step;
+            phase2 += step2;
         }
-        while (segment < segments.size() && i >= segments[segment].end) segmentStart = segments[segment++].end;
-        if (i == segmentStart && segment < segments.size()) {
-            const float span = static_cast<float>(std::max<std::size_t>(segments[segment].end - segmentStart, 1));
-            level = segment == 0 ? 0.0f : segments[segment - 1].level;
-            slope = (segments[segment].level - level) / span;
-        }
-        float sample;
-        if (noisy) {
-            noise = noise * 1664525u + 1013904223u;
-            sample = static_cast<float>(noise >> 8) / static_cast<float>(1u << 23) - 1;
-        } else {
-            sample = table[phase >> (32 - kTableBits)];
-            if (in.detune != 0) sample = 0.5f * (sample + table[phase2 >> (32 - kTableBits)]);
-        }
-        filtered += smoothing * (sample - filtered);
-        samples[i] += filtered * level * in.gain;
-        level += slope;
-        phase += step;
-        phase2 += step2;
+        noise_ = noise, phase_ = phase, phase2_ = phase2, step_ = step, step2_ = step2;
+        filtered_ = filtered, level_ = level, slope_ = slope;
+        segment_ = segment, segmentStart_ = segmentStart;
     }
-}
+
+private:
+    const Instrument& in_;
+    int pitch_;
+    std::array<Segment, 4> segments_;
+    int sampleRate_;
+    const float* table_;  // none: noise
+    float detuneRatio_;
+    float smoothing_;  // the low-pass coefficient: 1 passes everything, smaller values smooth the wave's edges
+    std::uint32_t noise_;
+    std::uint32_t phase_ = 0, phase2_ = 0, step_ = 0, step2_ = 0;
+    float filtered_ = 0, level_ = 0, slope_ = 0;
+    std::size_t segment_ = 0, segmentStart_ = 0;
+};
+
+// A note made a stretch of one voice at a time.
+class NoteMaking {
+public:
+    NoteMaking(const Instrument& in, int pitch, float seconds, int sampleRate)
+        : in_(in), pitch_(pitch), sampleRate_(sampleRate),
+          segments_(envelopeSegments(in, std::max(seconds, in.attack), sampleRate)), samples_(segments_.back().end, 0.0f) {}
+
+    // Makes the next stretch; false once the note is whole.
+    bool step() {
+        if (voiceIndex_ == in_.voicing.size()) return false;
+        if (!voice_) voice_.emplace(in_, pitch_ + in_.voicing[voiceIndex_], segments_, sampleRate_);
+        const std::size_t end = std::min(samples_.size(), made_ + kStretch);
+        voice_->addInto(samples_.data(), made_, end);
+        made_ = end;
+        if (made_ == samples_.size()) {
+            voice_.reset();
+            made_ = 0;
+            ++voiceIndex_;
+        }
+        return true;
+    }
+
+    std::vector<float> take() { return std::move(samples_); }
+
+private:
+    const Instrument& in_;
+    int pitch_;
+    int sampleRate_;
+    std::array<Segment, 4> segments_;
+    std::vector<float> samples_;
+    std::size_t voiceIndex_ = 0;  // voices whole
+    std::optional<Voice> voice_;  // the voice being made
+    std::size_t made_ = 0;        // its samples made
+};
 
 }  // namespace
 
 std::vector<float> renderNote(const Instrument& in, int pitch, float seconds, int sampleRate) {
-    const auto segments = envelopeSegments(in, std::max(seconds, in.attack), sampleRate);
-    std::vector<float> out(segments.back().end, 0.0f);
-    for (int interval : in.voicing) addVoice(in, pitch + interval, segments, sampleRate, out);
-    return out;
+    NoteMaking making(in, pitch, seconds, sampleRate);
+    while (making.step()) {
+    }
+    return making.take();
 }
 
 std::size_t sampleCount(const Song& song, int sampleRate) {
@@ -131,8 +185,9 @@ std::size_t sampleCount(const Song& song, int sampleRate) {
 
 namespace {
 
-// A song mixed a note at a time, then scanned for its peak and turned into 16 bits a stretch at
-// a time, so that the work can be cut into pieces.
+// A song mixed a note at a time (a note heard for the first time made a stretch at a time), then
+// scanned for its peak and turned into 16 bits a stretch at a time, so that the work can be cut
+// into pieces.
 class Mixing {
 public:
     Mixing(Song song, int sampleRate)
@@ -142,8 +197,13 @@ public:
     // Does the next bit of the work; false once the samples are whole.
     bool step() {
         const std::size_t total = mix_.size();
-        if (next_ < song_.notes.size()) {
-            mixIn(song_.notes[next_++]);
+        if (making_) {
+            if (making_->step()) return true;
+            const Note& note = song_.notes[next_ - 1];
+            add(note, rendered_.emplace(keyOf(note), making_->take()).first->second);
+            making_.reset();
+        } else if (next_ < song_.notes.size()) {
+            mixInOrStartMaking(song_.notes[next_++]);
         } else if (scanned_ < total) {
             const std::size_t end = std::min(total, scanned_ + kStretch);
             for (; scanned_ < end; ++scanned_) {
@@ -154,6 +214,7 @@ public:
             // Normalised to a comfortable peak and soft-limited into 16 bits.
             const float gain = 0.8f / peak_;
             std::size_t from = samples_.size();
+            samples_.reserve(total);
             samples_.resize(std::min(total, from + kStretch));
             for (std::size_t i = from; i < samples_.size(); ++i)
                 samples_[i] = static_cast<std::int16_t>(softLimit(mix_[i] * gain) * 32000.0f);
@@ -166,21 +227,26 @@ public:
     std::vector<std::int16_t> take() { return std::move(samples_); }
 
 private:
-    static constexpr std::size_t kStretch = 1 << 15;
+    using Key = std::tuple<int, int, int>;  // (instrument, pitch, length in 1/100 beats)
 
-    void mixIn(const Note& note) {
-        const int lengthKey = static_cast<int>(std::lround(note.beats * 100));
-        auto key = std::make_tuple(note.instrument, note.pitch, lengthKey);
-        auto it = rendered_.find(key);
-        if (it == rendered_.end()) {
-            const Instrument& in = song_.instruments[static_cast<std::size_t>(note.instrument)];
-            it = rendered_.emplace(key, renderNote(in, note.pitch, note.beats * secondsPerBeat_, sampleRate_)).first;
-        }
+    static Key keyOf(const Note& note) {
+        return {note.instrument, note.pitch, static_cast<int>(std::lround(note.beats * 100))};
+    }
+
+    // A note heard before is added at once; a new one is made first, over the next pieces.
+    void mixInOrStartMaking(const Note& note) {
+        auto it = rendered_.find(keyOf(note));
+        if (it != rendered_.end()) return add(note, it->second);
+        const Instrument& in = song_.instruments[static_cast<std::size_t>(note.instrument)];
+        making_.emplace(in, note.pitch, note.beats * secondsPerBeat_, sampleRate_);
+    }
+
+    void add(const Note& note, const std::vector<float>& rendered) {
         const std::size_t total = mix_.size();
         const auto start = static_cast<std::size_t>(note.beat * secondsPerBeat_ * static_cast<float>(sampleRate_));
         if (start >= total) return;
-        const std::size_t n = std::min(it->second.size(), total - start);
-        const float* source = it->second.data();
+        const std::size_t n = std::min(rendered.size(), total - start);
+        const float* source = rendered.data();
         float* target = mix_.data() + start;
         for (std::size_t i = 0; i < n; ++i) target[i] += source[i] * note.velocity;
     }
@@ -189,8 +255,9 @@ private:
     int sampleRate_;
     float secondsPerBeat_;
     std::vector<float> mix_;
-    std::map<std::tuple<int, int, int>, std::vector<float>> rendered_;  // (instrument, pitch, length in 1/100 beats)
-    std::size_t next_ = 0;     // notes mixed in
+    std::map<Key, std::vector<float>> rendered_;
+    std::size_t next_ = 0;               // notes mixed in, or (the last) being made
+    std::optional<NoteMaking> making_;
     std::size_t scanned_ = 0;  // samples looked at for the peak
     float peak_ = 1e-6f;
     std::vector<std::int16_t> samples_;

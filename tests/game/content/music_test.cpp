@@ -42,17 +42,31 @@ TEST(Music, ThePointAndDeathSoundsAreShortAndAudible) {
     EXPECT_EQ(music::pointSound(), music::pointSound());
 }
 
+// A scale and a chord of a detuned pad, played twice: the clip made a piece at a time is the song
+// rendered at once, and the longer the chord is held, the more pieces its voices take to make.
 TEST(Synth, ASongsClipMadeAPieceAtATimeIsTheSongRenderedAtOnce) {
-    synth::Song song;
-    song.name = "Scale";
-    song.lengthBeats = 16;
-    song.instruments = {synth::Instrument{}, synth::Instrument{synth::Wave::Square}};
-    for (int n = 0; n < 30; ++n) song.notes.push_back({n * 0.5f, 0.75f, 60 + n % 12, n % 2, 0.5f + 0.01f * n});
-    const auto clip = synth::clipOf(song);
-    int pieces = 1;
-    while (!clip->makePiece()) ++pieces;
-    EXPECT_GT(pieces, 1);
-    EXPECT_EQ(clip->samples(), synth::render(song));
+    auto songWithChordOf = [](float beats) {
+        synth::Song song;
+        song.name = "Scale";
+        song.lengthBeats = 24;
+        synth::Instrument pad{.wave = synth::Wave::Saw, .attack = 0.3f, .decay = 0.4f, .sustain = 0.7f, .release = 0.8f,
+                              .brightness = 0.1f, .detune = 9, .voicing = {0, 4, 7}};
+        song.instruments = {synth::Instrument{}, synth::Instrument{synth::Wave::Square}, pad};
+        for (int n = 0; n < 30; ++n) song.notes.push_back({n * 0.5f, 0.75f, 60 + n % 12, n % 2, 0.5f + 0.01f * n});
+        song.notes.push_back({2, beats, 48, 2, 0.8f});
+        song.notes.push_back({12, beats, 48, 2, 0.6f});  // heard before: added at once
+        return song;
+    };
+    auto piecesToMake = [](const synth::Song& song) {
+        const auto clip = synth::clipOf(song);
+        int pieces = 1;
+        while (!clip->makePiece()) ++pieces;
+        EXPECT_EQ(clip->samples(), synth::render(song));
+        return pieces;
+    };
+    const int shortChord = piecesToMake(songWithChordOf(0.5f));
+    const int heldChord = piecesToMake(songWithChordOf(8));
+    EXPECT_GT(heldChord, shortChord + 6);
 }
 
 TEST(Synth, ANoteRisesFromSilenceAndDiesAwayToSilence) {
