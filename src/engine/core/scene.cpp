@@ -76,9 +76,12 @@ glm::quat turnAbout(float degrees, glm::vec3 axis) {
 
 }  // namespace
 
-void Transform::rotate(glm::vec3 eulerDegrees, bool worldSpace) {
-    glm::quat turn = turnAbout(eulerDegrees.z, {0, 0, 1}) * turnAbout(eulerDegrees.x, {1, 0, 0}) *
-                     turnAbout(eulerDegrees.y, {0, 1, 0});
+glm::quat Transform::eulerTurn(glm::vec3 eulerDegrees) {
+    return turnAbout(eulerDegrees.z, {0, 0, 1}) * turnAbout(eulerDegrees.x, {1, 0, 0}) *
+           turnAbout(eulerDegrees.y, {0, 1, 0});
+}
+
+void Transform::rotate(glm::quat turn, bool worldSpace) {
     if (worldSpace)
         setRotation(glm::normalize(turn * rotation()));
     else

@@ -71,7 +71,10 @@ public:
     void setRotation(glm::quat world);
     glm::vec3 lossyScale() const;
     // Turns by Euler angles in degrees (x, then y, then z), in the object's own frame or the world's.
-    void rotate(glm::vec3 eulerDegrees, bool worldSpace = false);
+    void rotate(glm::vec3 eulerDegrees, bool worldSpace = false) { rotate(eulerTurn(eulerDegrees), worldSpace); }
+    // Turns by a turn that eulerTurn worked out: a turn made on every frame takes its sines once.
+    void rotate(glm::quat turn, bool worldSpace = false);
+    static glm::quat eulerTurn(glm::vec3 eulerDegrees);
     glm::vec3 forward() const;  // world +z of this object
     glm::vec3 up() const;
 

@@ -24,6 +24,7 @@ void push(vx::Rigidbody& body, glm::vec3 force) {
 }
 
 constexpr float kGemSpinDegrees = 10;   // per frame, paused or not
+const glm::quat kGemSpin = vx::Transform::eulerTurn({0, kGemSpinDegrees, 0});
 constexpr float kIconGlideRate = 7;     // share of the way to the counter per second
 constexpr double kIconSeconds = 0.5;
 constexpr double kGemBurstSeconds = 1;
@@ -57,7 +58,7 @@ void GemesControl::start() {
     if (auto* body = rb.need()) push(*body, glm::vec3(0, 0, 1) * -movementSpeed);
 }
 
-void GemesControl::update() { transform().rotate({0, kGemSpinDegrees, 0}, true); }
+void GemesControl::update() { transform().rotate(kGemSpin, true); }
 
 void GemesControl::onTriggerEnter(vx::GameObject& other) {
     if (other.tag != "Player") return;
