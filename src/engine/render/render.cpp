@@ -120,7 +120,7 @@ glm::vec3 Camera::worldToScreenPoint(glm::vec3 world) const {
 Camera* Camera::main(World& world) {
     for (Component* c : world.allComponents())
         if (auto* camera = c->as<Camera>(); camera && camera->isActiveAndEnabled() &&
-                                                     camera->gameObject().tag == "MainCamera")
+                                                     camera->gameObject().tag == std::string_view("MainCamera"))
             return camera;
     return nullptr;
 }

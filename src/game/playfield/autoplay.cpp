@@ -41,14 +41,16 @@ std::optional<Autoplay::Wave> Autoplay::nextWave() const {
     float nearest = std::numeric_limits<float>::infinity();
     for (int i = Spawner::kFixedChildren; i < spawned.childCount(); ++i) {
         const vx::GameObject& o = spawned.child(i)->gameObject();
+        if (!hasShapeTag(o)) continue;
         const float z = o.transform().position().z;
-        if (hasShapeTag(o) && z > ballZ - clearance && z < nearest) nearest = z;
+        if (z > ballZ - clearance && z < nearest) nearest = z;
     }
     if (nearest == std::numeric_limits<float>::infinity() || nearest - ballZ <= clearance) return std::nullopt;
     for (int i = Spawner::kFixedChildren; i < spawned.childCount(); ++i) {
         const vx::GameObject& o = spawned.child(i)->gameObject();
+        if (o.tag != player->playermeshname) continue;
         const glm::vec3 at = o.transform().position();
-        if (o.tag == player->playermeshname && at.z - nearest < kSameWave) return Wave{nearest, at.x};
+        if (at.z - nearest < kSameWave) return Wave{nearest, at.x};
     }
     return std::nullopt;
 }
