@@ -176,7 +176,7 @@ void ConsoleRun::frame() {
     backend_->step();
 }
 
-std::string ConsoleRun::stopped() {
+std::string_view ConsoleRun::stopped() {
     if (backend_->os().quitRequested()) return "the game has quit";
     if (framesLeft_ == 0) return "the frame limit is reached";
     return "";

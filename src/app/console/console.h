@@ -106,7 +106,7 @@ public:
     // application has quit, or the frame limit is reached, frames no longer run.
     void frame();
     // Why frames no longer run ("the game has quit"); empty while they do.
-    std::string stopped();
+    std::string_view stopped();
     // Closes the game and starts it again on the same store, as `app relaunch` describes.
     void relaunch();
     // Runs at most this many more frames in all: a bound on a script's time (the fuzz target's).

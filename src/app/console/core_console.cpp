@@ -292,7 +292,7 @@ void registerCoreConsole() {
         double seconds = parseNumber(args[0], 0, kMaxWait);
         double end = s.world().unscaledTime() + seconds - 1e-9;
         while (s.world().unscaledTime() < end) {
-            if (std::string why = s.stopped(); !why.empty()) throw ExpectationFailed("wait: " + why);
+            if (std::string why{s.stopped()}; !why.empty()) throw ExpectationFailed("wait: " + why);
             runFrame(s);
         }
     });

@@ -102,7 +102,7 @@ void touch(ConsoleRun& s, const Args& args) {
     const std::shared_ptr<bool> touched = copy->add<TouchRecorder>().touched;
     const double end = world.unscaledTime() + kTouchSeconds - 1e-9;
     while (world.unscaledTime() < end) {
-        if (std::string why = s.stopped(); !why.empty()) throw ExpectationFailed("touch " + tag + ": " + why);
+        if (std::string why{s.stopped()}; !why.empty()) throw ExpectationFailed("touch " + tag + ": " + why);
         s.frame();
         if (*touched) return;
     }
