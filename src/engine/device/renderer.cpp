@@ -412,6 +412,12 @@ void Renderer::Impl::clearPart() {
     glDrawArrays(GL_TRIANGLES, clearQuad_, 6);
 }
 
+void Renderer::Impl::prepareFrames(glm::ivec2 pixels) {
+    if (onScreen_) return;
+    frame_.pixels = glm::max(pixels, glm::ivec2(1));
+    prepareOffscreen();
+}
+
 void Renderer::Impl::drawOnScreen(bool backBufferKept) {
     if (onScreen_ != backBufferKept) last_.draws.clear();
     onScreen_ = backBufferKept;
@@ -517,6 +523,7 @@ bool Renderer::compileNextProgram() { return impl_->programs_.compileNext(); }
 bool Renderer::programsCompiled() const { return impl_->programs_.compiled(); }
 
 bool Renderer::checkNextProgram() { return impl_->programs_.checkNext(); }
+void Renderer::prepareFrames(glm::ivec2 pixels) { impl_->prepareFrames(pixels); }
 const std::optional<std::vector<Area>>& Renderer::changedAreas() const { return impl_->changed_; }
 double Renderer::redrawnShare() { return impl_->redrawnShare(); }
 std::vector<std::uint8_t> Renderer::readPixels(glm::ivec2 pixels) const { return impl_->readPixels(pixels); }

@@ -67,6 +67,9 @@ public:
     bool compileNextProgram();
     bool programsCompiled() const;
     bool checkNextProgram();
+    // The offscreen target, if used, for frames of this size ahead of the first frame: making it
+    // waits on the driver for all it was asked before, which at the first frame is every upload.
+    void prepareFrames(glm::ivec2 pixels);
     // The areas the last frame drew again; none when it drew the whole picture.
     const std::optional<std::vector<Area>>& changedAreas() const;
     // The share of the picture drawn again per frame, on average since the last call.

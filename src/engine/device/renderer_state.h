@@ -109,6 +109,7 @@ struct Renderer::Impl {
     void draw(World& world, glm::ivec2 pixels, Fonts& fonts, int coveredBelow);
     void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels, bool bilinear);
     void drawOnScreen(bool backBufferKept);
+    void prepareFrames(glm::ivec2 pixels);
     double redrawnShare();
     std::vector<std::uint8_t> readPixels(glm::ivec2 pixels) const;
     void startFrame(glm::ivec2 pixels);

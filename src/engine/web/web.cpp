@@ -449,6 +449,8 @@ private:
             },
             [this] {
                 updateScreen();
+                // Before any picture is uploaded, so that making it waits on the browser for little.
+                stage_->renderer().prepareFrames(pixels_);
                 listen();
             },
             [this] {
