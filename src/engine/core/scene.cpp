@@ -170,7 +170,10 @@ Component& GameObject::attach(std::unique_ptr<Component> component, TypeId kind,
     c.world_ = &world_;
     c.kind_ = kind;
     components_.push_back(std::move(component));
-    if (updates) world_.updating_.push_back(&c);
+    if (updates) {
+        c.updatePlace_ = world_.updates_.size();
+        world_.updates_.push_back({&c, &world_.idle_});
+    }
     world_.registerComponent(c);
     return c;
 }
@@ -343,6 +346,14 @@ void World::registerComponent(Component& c) {
     }
 }
 
+// Called wherever started_, live_ or destroyed_ changes, so that a component's place in the update
+// loop always says whether its hook runs.
+void World::placeInUpdates(Component& c) {
+    if (c.updatePlace_ == Component::kNoUpdatePlace) return;
+    bool due = c.started_ && c.live_ && !c.destroyed_;
+    updates_[c.updatePlace_].call = due ? &c : &idle_;
+}
+
 void World::activate(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
@@ -350,6 +361,7 @@ void World::activate(Component& c) {
     }
     if (!c.enabled_ || c.live_ || c.destroyed_ || !c.object_->activeInHierarchy()) return;
     c.live_ = true;
+    placeInUpdates(c);
     c.onEnable();
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -360,6 +372,7 @@ void World::activate(Component& c) {
 void World::deactivate(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
+    placeInUpdates(c);
     c.onDisable();
 }
 
@@ -480,17 +493,16 @@ void World::runStarts() {
             continue;
         }
         c->started_ = true;
+        placeInUpdates(*c);
         c->start();
     }
 }
 
 void World::runUpdates() {
-    std::size_t count = updating_.size();  // components created now get their first update next frame
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updating_[i];
-        // & rather than &&: the three flags are tested as one, without a branch for each
-        if (c->started_ & c->live_ & !c->destroyed_) c->update();
-    }
+    // No test per component: a place whose hook is not due calls the idle component. Components
+    // created now have not started, so their places stay idle until a later frame.
+    std::size_t count = updates_.size();
+    for (std::size_t i = 0; i < count; ++i) updates_[i].call->update();
 }
 
 void World::schedule(Component& c, std::string_view name, double delay, double period) {
@@ -594,7 +606,8 @@ void World::runDestroys() {
     }
     if (std::exchange(sweepDue_, false)) {
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-        std::erase_if(updating_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(updates_, [](const UpdatePlace& u) { return u.owner->destroyed_; });
+        for (std::size_t i = 0; i < updates_.size(); ++i) updates_[i].owner->updatePlace_ = i;
         std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
         std::erase_if(objects_, [](const auto& o) { return o->dead_; });
     }
@@ -618,6 +631,7 @@ void World::destroyNow(GameObject& root) {
         for (auto& c : o->components_) {
             if (c->awoken_ && !c->destroyed_) c->onDestroy();
             c->destroyed_ = true;
+            placeInUpdates(*c);
         }
     root.transform().detach();
 }

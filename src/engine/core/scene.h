@@ -16,10 +16,18 @@
 //  10 Late       systems for Phase::Late (layout, then the backend draws)
 // Inside a phase, systems run in the order SystemOrder lists them, not in the order they were added.
 //
+// The update loop keeps a place for each component with a per-frame hook of its own, in creation
+// order, and calls through every place without a test: a place holds its component only while that
+// one is started, live and not destroyed, else an idle component, and is refilled whenever one of
+// those changes. So an update that enables, disables or deactivates a component later in the loop
+// decides at once whether that one updates in this frame, as a test at its turn would.
+//
 // Frame-by-frame rules the game relies on:
 //   | what                                   | when                                           |
 //   | component added to an active object    | awake and onEnable inside the call             |
 //   | first-frame hook (start)               | step 4 of the next frame in which it is active |
+//   | enabled or disabled during step 5      | updates in this frame if, at its turn, it is   |
+//   |                                        | live and started                               |
 //   | destroy(obj)                           | still there until step 9 of this frame; handles |
 //   |                                        | read as missing from then on                   |
 //   | destroy(obj, t)                        | step 9 of the first frame with time >= now + t; |
@@ -245,7 +253,9 @@ private:
 
     GameObject* object_ = nullptr;
     World* world_ = nullptr;  // its object's, kept here for the per-frame hooks that ask for it
+    static constexpr std::size_t kNoUpdatePlace = static_cast<std::size_t>(-1);
     long startAfterFrame_ = 0;
+    std::size_t updatePlace_ = kNoUpdatePlace;  // its place in the world's update loop, if it has a hook
     TypeId kind_ = 0;  // the type id of its own class
     bool enabled_ = true;
     bool awoken_ = false;
@@ -427,6 +437,12 @@ private:
         std::string name;
         double period;  // 0: once
     };
+    // A component's place in the update loop, and what the loop calls there: the component
+    // while its hook is due (started, live, not destroyed), the idle component otherwise.
+    struct UpdatePlace {
+        Component* owner;
+        Component* call;
+    };
     struct RoutineEntry {
         RoutineId id;
         Handle<Component> owner;
@@ -440,6 +456,7 @@ private:
     // Summed frame times drift (six 1/60 s frames fall short of 0.1 s), so due times get a nanosecond of slack.
     bool reached(double at) const { return time_ + 1e-9 >= at; }
     void registerComponent(Component& c);
+    void placeInUpdates(Component& c);
     void activate(Component& c);
     void deactivate(Component& c);
     void hierarchyChanged(GameObject& object, bool wasActive);
@@ -457,7 +474,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order
-    std::vector<Component*> updating_;                  // those with a per-frame hook, creation order
+    std::vector<UpdatePlace> updates_;                   // those with a per-frame hook, creation order
+    Component idle_;                                    // its per-frame hook is the empty one
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingWake_;
     int buildDepth_ = 0;

@@ -157,6 +157,69 @@ TEST_F(SceneTest, EveryUpdateHookRunsInCreationOrderWhateverItsAccessOrWhereItIs
                                                  "private", "protected", "public"}));
 }
 
+// An update that enables, disables, deactivates or destroys another component decides at once
+// whether that one still updates in this frame, by where it stands in the update order.
+TEST(UpdateLoopTest, AnUpdateChangingAnotherComponentDecidesItsUpdateInTheSameFrame) {
+    struct Actor : Component {
+        std::function<void()> act;
+        void update() override {
+            if (act) std::exchange(act, {})();
+        }
+    };
+    enum class Target { Live, PausedAfterStart, OffSinceCreated };
+    struct Case {
+        const char* what;
+        bool actorFirst;
+        Target target;
+        std::function<void(World&, Recorder&)> act;
+        std::vector<std::string> frame, nextFrame;
+    };
+    auto disable = [](World&, Recorder& t) { t.setEnabled(false); };
+    auto enable = [](World&, Recorder& t) { t.setEnabled(true); };
+    const Case cases[] = {
+        {"disabled by an earlier update", true, Target::Live, disable, {"t.onDisable"}, {}},
+        {"disabled by a later update", false, Target::Live, disable, {"t.update", "t.onDisable"}, {}},
+        {"its object deactivated by an earlier update", true, Target::Live,
+         [](World&, Recorder& t) { t.gameObject().setActive(false); }, {"t.onDisable"}, {}},
+        {"disabled and enabled again by an earlier update", true, Target::Live,
+         [](World&, Recorder& t) {
+             t.setEnabled(false);
+             t.setEnabled(true);
+         },
+         {"t.onDisable", "t.onEnable", "t.update"}, {"t.update"}},
+        {"destroyed by an earlier update, which waits for the frame's end", true, Target::Live,
+         [](World& w, Recorder& t) { w.destroy(t.gameObject()); }, {"t.update", "t.onDisable", "t.onDestroy"}, {}},
+        {"enabled again by an earlier update", true, Target::PausedAfterStart, enable, {"t.onEnable", "t.update"},
+         {"t.update"}},
+        {"enabled again by a later update", false, Target::PausedAfterStart, enable, {"t.onEnable"}, {"t.update"}},
+        {"enabled for the first time by an earlier update", true, Target::OffSinceCreated, enable, {"t.onEnable"},
+         {"t.start", "t.update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> journal;
+        World world;
+        // Destroyed in the first frame, so that every later place in the update order moves down one.
+        GameObject& gone = world.create("gone");
+        gone.add<Recorder>(journal, "gone");
+        world.destroy(gone);
+        Actor* actor = c.actorFirst ? &world.create("actor").add<Actor>() : nullptr;
+        auto& target = world.create("target").add<Recorder>(journal, "t");
+        target.logUpdates = true;
+        if (c.target == Target::OffSinceCreated) target.setEnabled(false);
+        if (!actor) actor = &world.create("actor").add<Actor>();
+        world.step(kFrame);
+        if (c.target == Target::PausedAfterStart) target.setEnabled(false);
+        journal.clear();
+        actor->act = [&] { c.act(world, target); };
+        world.step(kFrame);
+        EXPECT_EQ(journal, c.frame);
+        journal.clear();
+        world.step(kFrame);
+        EXPECT_EQ(journal, c.nextFrame);
+    }
+}
+
 TEST_F(SceneTest, RepeatingCallCatchesUpOnEveryDueCallInOneLongFrame) {
     auto& r = world.create("o").add<Recorder>(journal);
     r.invokeRepeating("Tick", 0.05, 0.05);
