@@ -458,7 +458,10 @@ void Renderer::Impl::present() {
         redraw(std::nullopt);
     }
     glBindVertexArray(0);
-    if (!onScreen_) {
+    // Copying a picture that did not change would have a software renderer, and a phone's GPU,
+    // go over every pixel of the screen for nothing.
+    bool unchanged = parts && parts->empty();
+    if (!onScreen_ && !(unchanged && screenKeepsPicture_)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreen_.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, frame_.pixels.x, frame_.pixels.y, 0, 0, frame_.pixels.x, frame_.pixels.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -516,6 +519,7 @@ void Renderer::drawReference(const std::shared_ptr<const Texture>& texture, glm:
 
 void Renderer::drawOnScreen(bool backBufferKept) { impl_->drawOnScreen(backBufferKept); }
 void Renderer::backBufferLost() { impl_->last_.draws.clear(); }
+void Renderer::screenKeepsLastPicture() { impl_->screenKeepsPicture_ = true; }
 void Renderer::present() { impl_->present(); }
 
 bool Renderer::compileNextProgram() { return impl_->programs_.compileNext(); }

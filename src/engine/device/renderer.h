@@ -57,6 +57,9 @@ public:
     void drawOnScreen(bool backBufferKept);
     // The back buffer may no longer hold the last picture: the next frame is drawn whole.
     void backBufferLost();
+    // The screen shows its last picture until it is drawn into again (a browser's canvas): a
+    // frame in which nothing changed then leaves it alone.
+    void screenKeepsLastPicture();
     // Draws what changed, and the offscreen target, if used, on the screen's back buffer.
     void present();
     // Its programs ahead of the frames, so that no frame waits on the driver: compileNextProgram

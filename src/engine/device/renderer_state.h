@@ -186,6 +186,7 @@ struct Renderer::Impl {
 
     FrameRecord last_;  // of the last frame presented
     bool onScreen_ = false;
+    bool screenKeepsPicture_ = false;
     OffscreenTarget offscreen_;
     std::optional<std::vector<Area>> changed_;
     double redrawnSum_ = 0;

@@ -451,6 +451,7 @@ private:
                 updateScreen();
                 // Before any picture is uploaded, so that making it waits on the browser for little.
                 stage_->renderer().prepareFrames(pixels_);
+                stage_->renderer().screenKeepsLastPicture();
                 listen();
             },
             [this] {
@@ -623,6 +624,8 @@ private:
         bool away = hidden_ || turned_;
         if (away == away_) return;
         away_ = away;
+        // A browser may drop a hidden page's canvas, or the one under the turn screen.
+        if (!away) stage_->renderer().backBufferLost();
         if (replay_) return;  // the game takes the recording's events only
         world_.sendApplicationFocus(!away);
         world_.sendApplicationPause(away);
