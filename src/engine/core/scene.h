@@ -1,9 +1,8 @@
 // The scene: objects with transforms and ordered children, components with their lifecycle
 // hooks, templates, scheduled operations, waiting routines, destruction, time and the frame loop.
 //
-// Frame order (World::step), each step over objects in creation order and, on one object,
-// components in the order they were added (before them all, an InputObserver sees the frame's
-// step and input):
+// Frame order (World::step), each step over components in the order they were added, whichever
+// objects they are on (before them all, an InputObserver sees the frame's step and input):
 //   1 Input      systems of Phase::Input (deliveries, layout, pointer hit-testing, button clicks)
 //   2 Time       deltaTime = unscaledDeltaTime x timeScale; time and unscaledTime advance
 //   3 Physics    systems for Phase::Physics: fixed steps of scaled time, then trigger contacts
