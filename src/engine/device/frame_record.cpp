@@ -11,9 +11,11 @@ namespace vx::device {
 namespace {
 
 constexpr std::size_t mostAreas = 24;  // each is a pass over the draws it meets
-constexpr long long passPixels = 4096; // what a pass costs besides its pixels, as pixels drawn
-constexpr double wholeShare = 0.6;     // of the picture: beyond it, one clear and one pass cost less
-constexpr double tiles = 64;           // many small areas gather first into one box a tile
+// What a pass costs besides its pieces' pixels, in pixels of its box outside them: those the
+// stencil turns away before they are shaded, at about a quarter of the price of one drawn.
+constexpr long long passPixels = 16384;
+constexpr double wholeShare = 0.8;  // of the picture in boxes: beyond it, one clear and one pass cost less
+constexpr double tiles = 64;        // many small areas gather first into one box a tile
 
 // The areas whose centres fall in one tile as one box: the pairwise merging after is quadratic
 // in their number a step, and specks a few pixels apart are drawn in one pass anyway.
@@ -32,7 +34,6 @@ std::vector<Area> gatheredByTile(const std::vector<Area>& areas, glm::ivec2 pixe
 // Few areas from many: two become one where that adds fewer pixels than a pass costs, then the
 // pair that adds fewest, until few enough are left.
 std::vector<Area> merged(std::vector<Area> areas, glm::ivec2 pixels) {
-    std::erase_if(areas, [](const Area& a) { return size(a) == 0; });
     if (areas.size() > mostAreas) areas = gatheredByTile(areas, pixels);
     auto cost = [&](std::size_t i, std::size_t j) { return size(joined(areas[i], areas[j])) - size(areas[i]) - size(areas[j]); };
     for (;;) {
@@ -89,7 +90,7 @@ void Signature::mix(std::uint64_t word) {
 // The draws of both lists left over when as many of them as can be are paired with an equal one
 // of the other list, in order (a longest common subsequence). A pixel that none of them touches
 // is drawn by the same draws in the same order in both frames, so it is as it was.
-std::optional<std::vector<Area>> damagedAreas(const FrameRecord& last, const FrameRecord& next) {
+std::optional<Damage> damagedAreas(const FrameRecord& last, const FrameRecord& next) {
     const std::vector<Footprint>& old = last.draws;
     const std::vector<Footprint>& now = next.draws;
     if (old.empty() || last.pixels != next.pixels || last.clearColour != next.clearColour) return std::nullopt;
@@ -119,11 +120,12 @@ std::optional<std::vector<Area>> damagedAreas(const FrameRecord& last, const Fra
             add(now[start + j++]);
         }
     }
-    areas = merged(std::move(areas), next.pixels);
+    std::erase_if(areas, [](const Area& a) { return size(a) == 0; });
+    Damage damage{merged(areas, next.pixels), std::move(areas)};
     long long total = 0;
-    for (const Area& a : areas) total += size(a);
+    for (const Area& a : damage.boxes) total += size(a);
     if (double(total) > wholeShare * double(next.pixels.x) * next.pixels.y) return std::nullopt;
-    return areas;
+    return damage;
 }
 
 }  // namespace vx::device

@@ -57,9 +57,16 @@ struct FrameRecord {
     std::vector<Footprint> draws;  // in drawing order
 };
 
-// Where `next` differs from `last`, as at most a few areas; none when the whole picture is to be
-// drawn: nothing was drawn before, the size or the clear colour changed, or the areas would
-// cover most of it anyway.
-std::optional<std::vector<Area>> damagedAreas(const FrameRecord& last, const FrameRecord& next);
+// What a frame draws again: at most a few boxes, each a pass over the draws it meets, and in
+// them the pieces that changed; a box's pixels outside its pieces are left as they were.
+struct Damage {
+    std::vector<Area> boxes;
+    std::vector<Area> pieces;
+    bool operator==(const Damage&) const = default;
+};
+
+// Where `next` differs from `last`; none when the whole picture is to be drawn: nothing was
+// drawn before, the size or the clear colour changed, or the boxes would cover most of it anyway.
+std::optional<Damage> damagedAreas(const FrameRecord& last, const FrameRecord& next);
 
 }  // namespace vx::device

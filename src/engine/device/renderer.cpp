@@ -67,6 +67,8 @@ void uploadMipmaps(int width, int height, const std::uint8_t* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
+void scissor(const Area& area) { glScissor(area.x, area.y, area.z - area.x, area.w - area.y); }
+
 // Textures keep rows from the top; GL and the meshes' v start at the bottom.
 std::vector<std::uint8_t> bottomUp(const Texture& texture) {
     std::vector<std::uint8_t> rows(std::size_t(texture.width) * texture.height * 4);
@@ -355,10 +357,10 @@ void Renderer::Impl::prepareOffscreen() {
     glBindRenderbuffer(GL_RENDERBUFFER, offscreen_.colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, frame_.pixels.x, frame_.pixels.y);
     glBindRenderbuffer(GL_RENDERBUFFER, offscreen_.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, frame_.pixels.x, frame_.pixels.y);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, frame_.pixels.x, frame_.pixels.y);
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen_.framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, offscreen_.colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, offscreen_.depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, offscreen_.depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error("GL: no offscreen target of " + std::to_string(frame_.pixels.x) + " x " + std::to_string(frame_.pixels.y));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -366,50 +368,79 @@ void Renderer::Impl::prepareOffscreen() {
     last_.draws.clear();
 }
 
-// One area of the picture, or all of it.
-void Renderer::Impl::redraw(std::optional<Area> area) {
-    area ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
-    if (area) {
-        glScissor(area->x, area->y, area->z - area->x, area->w - area->y);
-        clearPart();
+// One box of the picture, its pieces alone, or all of it.
+void Renderer::Impl::redraw(const Pass* pass) {
+    if (pass) {
+        glEnable(GL_SCISSOR_TEST);
+        scissor(pass->box);
+        clearPieces(*pass);
     } else {
+        glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClearColor(frame_.clearColour.r, frame_.clearColour.g, frame_.clearColour.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     for (std::size_t i = 0; i < issues_.size(); ++i) {
-        if (area) {
+        if (pass) {
             const Footprint& draw = frame_.draws[i];
-            Area piece = common(*area, draw.bounds);
-            // Specks scattered over the area's box but none in the area change nothing there.
+            const Area& box = pass->box;
+            Area piece = common(box, draw.bounds);
+            // Specks scattered over the box but none in it change nothing there.
             if (size(piece) == 0 || (!draw.pieces.empty() && std::none_of(draw.pieces.begin(), draw.pieces.end(), [&](const Area& p) {
-                                         return size(common(p, *area)) > 0;
+                                         return size(common(p, box)) > 0;
                                      })))
                 continue;
-            glScissor(piece.x, piece.y, piece.z - piece.x, piece.w - piece.y);
+            scissor(piece);
         }
         issues_[i]();
+    }
+    if (pass) {
+        scissor(pass->box);
+        unmarkPieces(*pass);
     }
     glDisable(GL_SCISSOR_TEST);
 }
 
 // A clear of the whole picture is the software renderer's fast one; a part of it cleared with
 // glClear, the GL driver draws as a shape of its own at several times the price of this one: the
-// frame's clear quad in the clear colour at the far end of the depth range, written whatever
-// lies there.
-void Renderer::Impl::clearPart() {
+// box's pieces as quads in the clear colour at the far end of the depth range, written whatever
+// lies there, and marked in the stencil. The box's draws then change the marked pixels alone:
+// scattered specks come in a few boxes, not a box's worth of pixels each.
+void Renderer::Impl::clearPieces(const Pass& pass) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
     glDepthRangef(1.0f, 1.0f);
+    glEnable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    drawPieces(pass, 1);
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+// The pieces' marks taken off again, the picture untouched: outside a pass, no pixel is marked.
+void Renderer::Impl::unmarkPieces(const Pass& pass) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    drawPieces(pass, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_STENCIL_TEST);
+}
+
+void Renderer::Impl::drawPieces(const Pass& pass, GLint mark) {
+    glStencilFunc(GL_ALWAYS, mark, 0xFF);
     const GlId p = programs_.get(Programs::Flat, false);
     const glm::mat4 pixels = glm::ortho(0.0f, float(frame_.pixels.x), 0.0f, float(frame_.pixels.y));
     glUseProgram(p);
     glUniformMatrix4fv(at(p, "uTransform"), 1, GL_FALSE, glm::value_ptr(pixels));
     glBindVertexArray(flatVao_);
-    glDrawArrays(GL_TRIANGLES, clearQuad_, 6);
+    glDrawArrays(GL_TRIANGLES, pass.first, pass.count);
 }
 
 void Renderer::Impl::prepareFrames(glm::ivec2 pixels) {
@@ -418,9 +449,36 @@ void Renderer::Impl::prepareFrames(glm::ivec2 pixels) {
     prepareOffscreen();
 }
 
+// The back buffer is drawn on only with a stencil, which the parts drawn again need.
 void Renderer::Impl::drawOnScreen(bool backBufferKept) {
-    if (onScreen_ != backBufferKept) last_.draws.clear();
-    onScreen_ = backBufferKept;
+    if (backBufferKept && !screenStencil_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+        screenStencil_ = bits > 0;
+    }
+    const bool onScreen = backBufferKept && *screenStencil_;
+    if (onScreen_ != onScreen) last_.draws.clear();
+    onScreen_ = onScreen;
+}
+
+// Each box's pieces, cut to the box, as quads in the clear colour among the frame's vertices.
+std::vector<Renderer::Impl::Pass> Renderer::Impl::queuePasses(const Damage& damage) {
+    const glm::vec4 clear = frame_.clearColour;
+    std::vector<Pass> passes;
+    for (const Area& box : damage.boxes) {
+        Pass pass{box, GLint(frameVertices_.size()), 0};
+        for (const Area& piece : damage.pieces) {
+            const Area a = common(piece, box);
+            if (size(a) == 0) continue;
+            auto corner = [&](int x, int y) { return Vertex{{float(x), float(y), 0}, {0, 0}, clear}; };
+            const Vertex p = corner(a.x, a.y), q = corner(a.z, a.y), r = corner(a.z, a.w), t = corner(a.x, a.w);
+            frameVertices_.insert(frameVertices_.end(), {p, q, r, p, r, t});
+        }
+        pass.count = GLsizei(frameVertices_.size()) - pass.first;
+        passes.push_back(pass);
+    }
+    return passes;
 }
 
 // Every frame goes to the same place, the screen or the offscreen target: drawn on another, a picture's
@@ -428,7 +486,7 @@ void Renderer::Impl::drawOnScreen(bool backBufferKept) {
 void Renderer::Impl::present() {
     flush();
     if (!onScreen_) prepareOffscreen();
-    std::optional<std::vector<Area>> parts = damagedAreas(last_, frame_);
+    std::optional<Damage> damage = damagedAreas(last_, frame_);
     glBindFramebuffer(GL_FRAMEBUFFER, onScreen_ ? 0 : offscreen_.framebuffer);
     glViewport(0, 0, frame_.pixels.x, frame_.pixels.y);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -436,38 +494,30 @@ void Renderer::Impl::present() {
     // the right-hand way round its outward normal, runs clockwise on the screen.
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
-    const glm::vec4 clear = frame_.clearColour;
-    const glm::vec2 far = frame_.pixels;
-    clearQuad_ = GLint(frameVertices_.size());
-    frameVertices_.insert(frameVertices_.end(), {{{0, 0, 0}, {0, 0}, clear},
-                                                 {{far.x, 0, 0}, {0, 0}, clear},
-                                                 {{far.x, far.y, 0}, {0, 0}, clear},
-                                                 {{0, 0, 0}, {0, 0}, clear},
-                                                 {{far.x, far.y, 0}, {0, 0}, clear},
-                                                 {{0, far.y, 0}, {0, 0}, clear}});
+    const std::vector<Pass> passes = damage ? queuePasses(*damage) : std::vector<Pass>{};
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameVertices_.size() * sizeof(Vertex)), frameVertices_.data(), GL_STREAM_DRAW);
     const double whole = double(frame_.pixels.x) * frame_.pixels.y;
-    double redrawn = parts ? 0 : whole;
-    if (parts) {
-        for (const Area& area : *parts) {
-            redraw(area);
-            redrawn += double(size(area));
+    double redrawn = damage ? 0 : whole;
+    if (damage) {
+        for (const Pass& pass : passes) {
+            redraw(&pass);
+            redrawn += double(size(pass.box));
         }
     } else {
-        redraw(std::nullopt);
+        redraw(nullptr);
     }
     glBindVertexArray(0);
     // Copying a picture that did not change would have a software renderer, and a phone's GPU,
     // go over every pixel of the screen for nothing.
-    bool unchanged = parts && parts->empty();
+    bool unchanged = damage && damage->boxes.empty();
     if (!onScreen_ && !(unchanged && screenKeepsPicture_)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreen_.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, frame_.pixels.x, frame_.pixels.y, 0, 0, frame_.pixels.x, frame_.pixels.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    changed_ = std::move(parts);
+    changed_ = damage ? std::optional(std::move(damage->boxes)) : std::nullopt;
     last_ = frame_;
     redrawnSum_ += redrawn / whole;
     ++presented_;

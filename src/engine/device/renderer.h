@@ -8,7 +8,8 @@
 // context; main thread only.
 // A frame is a list of draws (frame_record.h), presented at once. Where only parts of the
 // picture differ from the last frame's (a menu with a rolling ball, a paused run), only they are
-// drawn again: on the screen's back buffer where it keeps its pixels between frames, else on a
+// drawn again, a few boxes each holding pieces that the stencil keeps the draws to: on the
+// screen's back buffer where it keeps its pixels between frames and has a stencil, else on a
 // canvas of the renderer's own that is copied to the back buffer whole.
 #pragma once
 
@@ -53,7 +54,8 @@ public:
     // bilinear, from its full-size level only; presented.
     void drawReference(const std::shared_ptr<const Texture>& texture, glm::ivec2 pixels, bool bilinear);
     // Whether the screen's back buffer keeps its pixels from one frame to the next: the backend
-    // then shows the back buffer's changed areas only, and the renderer needs no canvas.
+    // then shows the back buffer's changed areas only, and the renderer needs no canvas where
+    // the back buffer has a stencil.
     void drawOnScreen(bool backBufferKept);
     // The back buffer may no longer hold the last picture: the next frame is drawn whole.
     void backBufferLost();

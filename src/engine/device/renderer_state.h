@@ -101,6 +101,12 @@ struct Renderer::Impl {
     struct MeshQueue {
         std::vector<MeshItem> opaque, seeThrough;
     };
+    // A box drawn again: the quads of its pieces among the frame's vertices.
+    struct Pass {
+        Area box;
+        GLint first;
+        GLsizei count;
+    };
 
     Impl();
     ~Impl();
@@ -117,8 +123,11 @@ struct Renderer::Impl {
     void record(Area bounds, std::uint64_t signature, std::function<void()> issue, std::vector<Area> pieces = {});
     static void apply(const DrawState& state);
     void prepareOffscreen();
-    void redraw(std::optional<Area> area);
-    void clearPart();
+    std::vector<Pass> queuePasses(const Damage& damage);
+    void redraw(const Pass* pass);  // nullptr: all of the picture
+    void clearPieces(const Pass& pass);
+    void unmarkPieces(const Pass& pass);
+    void drawPieces(const Pass& pass, GLint mark);
     void present();
 
     // ---- the flat batch (renderer.cpp) ----
@@ -179,7 +188,6 @@ struct Renderer::Impl {
     DrawState state_;
     SceneLight light_;
     std::vector<Vertex> frameVertices_;
-    GLint clearQuad_ = 0;  // the first of the frame's vertices that clear a part of the picture
     glm::mat4 flatTransform_{1.0f};
     Batch batchState_;
     std::vector<Vertex> batch_;
@@ -187,6 +195,7 @@ struct Renderer::Impl {
     FrameRecord last_;  // of the last frame presented
     bool onScreen_ = false;
     bool screenKeepsPicture_ = false;
+    std::optional<bool> screenStencil_;  // whether the back buffer has one
     OffscreenTarget offscreen_;
     std::optional<std::vector<Area>> changed_;
     double redrawnSum_ = 0;

@@ -47,6 +47,7 @@ public:
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
             bool made = true;
             for (int i = 0; i < 2; ++i) {
                 windows_[i] = SDL_CreateWindow("redraw", 0, 0, 720, 960, SDL_WINDOW_OPENGL);

@@ -1,4 +1,6 @@
 // What a change between two frames damages: the areas drawn again, or the whole picture.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,11 +14,11 @@ using vx::device::damagedAreas;
 using vx::device::Footprint;
 using vx::device::FrameRecord;
 
-// A 100 x 100 picture of four small draws in a row, then a wide one along the bottom.
+// A 200 x 200 picture of four small draws in a row, then a wide one along the bottom.
 FrameRecord menu() {
-    return {{100, 100},
+    return {{200, 200},
             {0, 0, 0, 1},
-            {{{0, 80, 10, 90}, 1}, {{20, 80, 30, 90}, 2}, {{40, 80, 50, 90}, 3}, {{60, 80, 70, 90}, 4}, {{0, 0, 100, 10}, 5}}};
+            {{{0, 80, 10, 90}, 1}, {{20, 80, 30, 90}, 2}, {{40, 80, 50, 90}, 3}, {{60, 80, 70, 90}, 4}, {{0, 0, 200, 10}, 5}}};
 }
 
 TEST(FrameRecord, AChangeDamagesWhereTheOldAndTheNewDrawsLie) {
@@ -30,13 +32,13 @@ TEST(FrameRecord, AChangeDamagesWhereTheOldAndTheNewDrawsLie) {
         {"a draw changes in place", [](FrameRecord& f) { f.draws[1].signature = 9; }, {{20, 80, 30, 90}}},
         // Moved far: their join would add more pixels than a second pass costs.
         {"a draw moves away",
-         [](FrameRecord& f) { f.draws[0] = {{80, 20, 90, 30}, 1}; },
-         {{0, 80, 10, 90}, {80, 20, 90, 30}}},
+         [](FrameRecord& f) { f.draws[0] = {{180, 180, 190, 190}, 1}; },
+         {{0, 80, 10, 90}, {180, 180, 190, 190}}},
         // Moved near: one pass over both places costs less than two.
         {"a draw moves nearby", [](FrameRecord& f) { f.draws[0] = {{0, 40, 10, 50}, 1}; }, {{0, 40, 10, 90}}},
         // Moved a little: one area holds both places.
         {"a draw moves a pixel", [](FrameRecord& f) { f.draws[0] = {{1, 80, 11, 90}, 1}; }, {{0, 80, 11, 90}}},
-        {"the last draw goes", [](FrameRecord& f) { f.draws.pop_back(); }, {{0, 0, 100, 10}}},
+        {"the last draw goes", [](FrameRecord& f) { f.draws.pop_back(); }, {{0, 0, 200, 10}}},
         // The draws after it are alike, one place on.
         {"a draw comes in the middle",
          [](FrameRecord& f) { f.draws.insert(f.draws.begin() + 2, Footprint{{40, 40, 50, 50}, 7}); },
@@ -56,7 +58,7 @@ TEST(FrameRecord, AChangeDamagesWhereTheOldAndTheNewDrawsLie) {
         c.change(next);
         auto damaged = damagedAreas(menu(), next);
         ASSERT_TRUE(damaged) << c.what;
-        EXPECT_EQ(*damaged, c.damaged) << c.what;
+        EXPECT_EQ(damaged->boxes, c.damaged) << c.what;
     }
 }
 
@@ -67,11 +69,11 @@ TEST(FrameRecord, TheWholePictureIsDrawnWhenPartsWouldNotDo) {
         void (*change)(FrameRecord&);
     };
     const Case cases[] = {
-        {"nothing was drawn before", FrameRecord{{100, 100}, {0, 0, 0, 1}, {}}, [](FrameRecord&) {}},
-        {"the size changes", menu(), [](FrameRecord& f) { f.pixels = {100, 120}; }},
+        {"nothing was drawn before", FrameRecord{{200, 200}, {0, 0, 0, 1}, {}}, [](FrameRecord&) {}},
+        {"the size changes", menu(), [](FrameRecord& f) { f.pixels = {200, 220}; }},
         {"the clear colour changes", menu(), [](FrameRecord& f) { f.clearColour = {0, 0, 1, 1}; }},
-        // Past 60 % of the picture one pass over everything costs less than the parts.
-        {"most of the picture changes", menu(), [](FrameRecord& f) { f.draws.push_back({{0, 10, 100, 75}, 6}); }},
+        // Past 80 % of the picture one pass over everything costs less than the parts.
+        {"most of the picture changes", menu(), [](FrameRecord& f) { f.draws.push_back({{0, 10, 200, 180}, 6}); }},
     };
     for (const Case& c : cases) {
         FrameRecord next = menu();
@@ -80,8 +82,8 @@ TEST(FrameRecord, TheWholePictureIsDrawnWhenPartsWouldNotDo) {
     }
 }
 
-// Many scattered changes become few areas, each a pass over the draws it meets, and every
-// changed pixel stays inside one of them.
+// Many scattered changes become few boxes, each a pass over the draws it meets, and every
+// changed pixel stays inside one of them, and in a piece of its own.
 TEST(FrameRecord, ManyChangesMergeIntoFewAreasThatHoldThemAll) {
     FrameRecord last{{4000, 4000}, {0, 0, 0, 1}, {}}, next = last;
     for (int i = 0; i < 300; ++i) {
@@ -91,26 +93,28 @@ TEST(FrameRecord, ManyChangesMergeIntoFewAreasThatHoldThemAll) {
     }
     auto damaged = damagedAreas(last, next);
     ASSERT_TRUE(damaged);
-    EXPECT_LE(damaged->size(), 24u);
+    EXPECT_LE(damaged->boxes.size(), 24u);
     for (const Footprint& draw : next.draws) {
         bool held = false;
-        for (const Area& a : *damaged)
+        for (const Area& a : damaged->boxes)
             held = held || vx::device::common(a, draw.bounds) == draw.bounds;
         EXPECT_TRUE(held) << draw.bounds.x << "," << draw.bounds.y;
+        EXPECT_NE(std::find(damaged->pieces.begin(), damaged->pieces.end(), draw.bounds), damaged->pieces.end());
     }
 }
 
 // Specks scattered over the screen in one draw (particles) damage where they were and are,
-// not the box around them all.
+// not the box around the draw: one pass over the box round them, drawing their pieces alone.
 TEST(FrameRecord, AScatteredDrawDamagesAroundItsPieces) {
     auto specks = [](int shift) {
-        Footprint draw{{0, 0, 100, 100}, std::uint64_t(shift)};
+        Footprint draw{{0, 0, 200, 200}, std::uint64_t(shift)};
         for (int corner : {0, 90}) draw.pieces.push_back({corner + shift, corner, corner + shift + 4, corner + 4});
-        return FrameRecord{{100, 100}, {0, 0, 0, 1}, {{{0, 0, 100, 100}, 7}, draw}};
+        return FrameRecord{{200, 200}, {0, 0, 0, 1}, {{{0, 0, 200, 200}, 7}, draw}};
     };
     auto damaged = damagedAreas(specks(0), specks(2));
     ASSERT_TRUE(damaged);
-    EXPECT_EQ(*damaged, (std::vector<Area>{{0, 0, 6, 4}, {90, 90, 96, 94}}));
+    EXPECT_EQ(damaged->boxes, (std::vector<Area>{{0, 0, 96, 94}}));
+    EXPECT_EQ(damaged->pieces, (std::vector<Area>{{0, 0, 4, 4}, {90, 90, 94, 94}, {2, 0, 6, 4}, {92, 90, 96, 94}}));
 }
 
 // A draw's bounds are the pixels its shape can reach, a pixel more for rounding, within the
