@@ -509,6 +509,9 @@ const T* Component::as() const {
     static_assert(std::is_base_of_v<Component, T>);
     if constexpr (std::is_same_v<T, Component>) {
         return this;
+    } else if constexpr (std::is_final_v<T>) {
+        // No kind derives from a final one: a component is a T exactly when its kind is T's.
+        return kind_ == typeIdOf<T>() ? static_cast<const T*>(this) : nullptr;
     } else {
         std::vector<std::int8_t>& known = kindIsA<T>;
         if (kind_ >= known.size()) known.resize(kind_ + 1);
