@@ -96,7 +96,7 @@ SimulatedAdNetwork::SimulatedAdNetwork(World& world, SimulatedAdSettings setting
     slot(AdKind::Rewarded).loadDelay = settings_.rewardedLoadDelay;
     slot(AdKind::Banner).loadDelay = settings_.bannerLoadDelay;
     if (kWorkerThread && !settings_.manualClock && !settings_.replayed) worker_ = std::thread([this] { workerLoop(); });
-    system_ = world.addSystem(SystemOrder::AdEvents, *this, &SimulatedAdNetwork::dispatchEvents);
+    system_ = world.addSystem<&SimulatedAdNetwork::dispatchEvents>(SystemOrder::AdEvents, *this);
 }
 
 SimulatedAdNetwork::~SimulatedAdNetwork() {

@@ -61,7 +61,7 @@ void AudioSource::advance(double dt) {
 
 // ---- Audio ----
 
-Audio::Audio(World& world) : world_(world), system_(world.addSystem(SystemOrder::Audio, *this, &Audio::frame)) {}
+Audio::Audio(World& world) : world_(world), system_(world.addSystem<&Audio::frame>(SystemOrder::Audio, *this)) {}
 
 void Audio::frame() {
     double dt = world_.unscaledDeltaTime();

@@ -436,10 +436,10 @@ void World::step(double unscaledDeltaTime) {
 
 // ---- systems ----
 
-std::uint64_t SystemList::add(SystemOrder order, std::function<void()> run) {
+std::uint64_t SystemList::add(SystemOrder order, void* owner, Run call) {
     std::uint64_t id = nextId_++;
     auto place = std::find_if(entries_.begin(), entries_.end(), [order](const Entry& e) { return e.order > order; });
-    entries_.insert(place, {order, id, std::make_shared<const std::function<void()>>(std::move(run))});
+    entries_.insert(place, {order, id, owner, call});
     ++changes_;
     return id;
 }
@@ -452,9 +452,9 @@ void SystemList::run(Phase phase) {
     auto next = std::find_if(entries_.begin(), entries_.end(), [phase](const Entry& e) { return phaseOf(e.order) == phase; });
     while (next != entries_.end() && phaseOf(next->order) == phase) {
         auto key = std::tuple(next->order, next->id);
-        auto run = next->run;
+        const Entry entry = *next;  // the call may remove it from the list
         std::uint64_t changesBefore = changes_;
-        (*run)();
+        entry.call(entry.owner);
         if (changes_ == changesBefore) {
             ++next;  // the list is as it was
             continue;

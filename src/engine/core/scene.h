@@ -298,7 +298,9 @@ constexpr Phase phaseOf(SystemOrder order) {
 // The systems of one world, in the order they run.
 class SystemList {
 public:
-    std::uint64_t add(SystemOrder order, std::function<void()> run);
+    // A plain call on the owner: a frame runs a dozen systems, each through no more than it needs.
+    using Run = void (*)(void* owner);
+    std::uint64_t add(SystemOrder order, void* owner, Run call);
     void remove(std::uint64_t id);
     // Runs every system of the phase once. A system may add or remove systems (a service made
     // or replaced on first use): one added further on in the order still runs in this pass.
@@ -308,7 +310,8 @@ private:
     struct Entry {
         SystemOrder order;
         std::uint64_t id;
-        std::shared_ptr<const std::function<void()>> run;  // shared: kept alive while it runs
+        void* owner;
+        Run call;
     };
     std::vector<Entry> entries_;  // by (order, id)
     std::uint64_t nextId_ = 1;
@@ -398,11 +401,11 @@ public:
     // One observer at most; nullptr stops observing.
     void observeInput(InputObserver* observer) { inputObserver_ = observer; }
 
-    // Adds a system that calls owner.*run once a frame at its place in the frame; it runs while the
-    // returned handle lives, so the owner keeps the handle.
-    template <class Owner>
-    SystemHandle addSystem(SystemOrder order, Owner& owner, std::type_identity_t<void (Owner::*)()> run) {
-        return SystemHandle(systems_, systems_->add(order, [&owner, run] { (owner.*run)(); }));
+    // Adds a system that calls (owner.*run)() once a frame at its place in the frame; it runs while
+    // the returned handle lives, so the owner keeps the handle.
+    template <auto run, class Owner>
+    SystemHandle addSystem(SystemOrder order, Owner& owner) {
+        return SystemHandle(systems_, systems_->add(order, &owner, [](void* o) { (static_cast<Owner*>(o)->*run)(); }));
     }
 
     // Services: find returns nullptr when absent; service creates a default one on first use.

@@ -5,7 +5,7 @@ namespace vx {
 
 BackgroundJobs::BackgroundJobs(World& world, Mode mode) : mode_(mode) {
     if (mode_ == Mode::Thread) worker_ = std::thread([this] { work(); });
-    system_ = world.addSystem(SystemOrder::BackgroundWork, *this, &BackgroundJobs::deliver);
+    system_ = world.addSystem<&BackgroundJobs::deliver>(SystemOrder::BackgroundWork, *this);
 }
 
 BackgroundJobs::~BackgroundJobs() {

@@ -177,7 +177,7 @@ public:
     };
 
     ImageDownloads(World& world, HttpClient& http)
-        : http_(http), system_(world.addSystem(SystemOrder::ImageDownloads, *this, &ImageDownloads::poll)) {}
+        : http_(http), system_(world.addSystem<&ImageDownloads::poll>(SystemOrder::ImageDownloads, *this)) {}
 
     void add(Download download) {
         downloads_.push_back(std::move(download));

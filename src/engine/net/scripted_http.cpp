@@ -28,7 +28,7 @@ private:
 };
 
 ScriptedHttpClient::ScriptedHttpClient(World& world) : world_(world) {
-    system_ = world.addSystem(SystemOrder::Transfers, *this, &ScriptedHttpClient::completeDue);
+    system_ = world.addSystem<&ScriptedHttpClient::completeDue>(SystemOrder::Transfers, *this);
 }
 
 ScriptedHttpClient::~ScriptedHttpClient() {

@@ -44,7 +44,8 @@ void Collider::onDestroy() {
 
 // ---- Physics ----
 
-Physics::Physics(World& world) : world_(world), system_(world.addSystem(SystemOrder::Physics, *this, &Physics::frame)) {}
+Physics::Physics(World& world)
+    : world_(world), system_(world.addSystem<&Physics::frame>(SystemOrder::Physics, *this)) {}
 
 void Physics::frame() {
     const double dt = std::max(fixedStep, 1e-4);  // a zero step would never catch up

@@ -184,7 +184,7 @@ void Animation::advance(float dt) {
 // ---- RenderClock ----
 
 RenderClock::RenderClock(World& world)
-    : world_(world), random_(0x5eed), system_(world.addSystem(SystemOrder::RenderClock, *this, &RenderClock::frame)) {}
+    : world_(world), random_(0x5eed), system_(world.addSystem<&RenderClock::frame>(SystemOrder::RenderClock, *this)) {}
 
 void RenderClock::frame() {
     auto dt = static_cast<float>(world_.deltaTime());

@@ -38,9 +38,9 @@ void collect(Transform& t, int sortingOrder, std::vector<DrawItem>& out) {
 
 UiSystem::UiSystem(World& world)
     : world_(world),
-      input_(world.addSystem(SystemOrder::Interface, *this, &UiSystem::takeInput)),
-      tweening_(world.addSystem(SystemOrder::Tweens, *this, &UiSystem::runTweens)),
-      layout_(world.addSystem(SystemOrder::Layout, *this, &UiSystem::layout)) {}
+      input_(world.addSystem<&UiSystem::takeInput>(SystemOrder::Interface, *this)),
+      tweening_(world.addSystem<&UiSystem::runTweens>(SystemOrder::Tweens, *this)),
+      layout_(world.addSystem<&UiSystem::layout>(SystemOrder::Layout, *this)) {}
 
 void UiSystem::takeInput() {
     layout();

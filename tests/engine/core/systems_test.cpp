@@ -22,7 +22,7 @@ constexpr double kFrame = 1.0 / 60.0;
 class Journaling final : public Service {
 public:
     Journaling(World& world, std::vector<std::string>& journal, std::string name, SystemOrder order)
-        : journal_(journal), name_(std::move(name)), system_(world.addSystem(order, *this, &Journaling::note)) {}
+        : journal_(journal), name_(std::move(name)), system_(world.addSystem<&Journaling::note>(order, *this)) {}
     void stop() { system_ = {}; }
 
 private:
@@ -54,7 +54,7 @@ TEST(Systems, RunInTheirDeclaredOrderWhateverOrderTheyWereAddedIn) {
 class Spawning final : public Service {
 public:
     Spawning(World& world, std::vector<std::string>& journal)
-        : world_(world), journal_(journal), system_(world.addSystem(SystemOrder::AdEvents, *this, &Spawning::run)) {}
+        : world_(world), journal_(journal), system_(world.addSystem<&Spawning::run>(SystemOrder::AdEvents, *this)) {}
 
 private:
     void run() {

@@ -240,7 +240,7 @@ CurlHttpClient::CurlHttpClient(World& world)
     : core_(std::make_shared<Core>()),
       book_([core = core_](std::uint64_t id) { core->post(Core::Cancel{id}); }) {
     worker_ = startWorker(core_);
-    system_ = world.addSystem(SystemOrder::Transfers, *this, &CurlHttpClient::deliver);
+    system_ = world.addSystem<&CurlHttpClient::deliver>(SystemOrder::Transfers, *this);
 }
 
 CurlHttpClient::~CurlHttpClient() {

@@ -105,7 +105,7 @@ namespace vx {
 
 FetchHttpClient::FetchHttpClient(World& world)
     : book_([this](std::uint64_t id) { vx_fetch_stop(this, static_cast<double>(id)); }),
-      system_(world.addSystem(SystemOrder::Transfers, book_, &TransferBook::deliver)) {}
+      system_(world.addSystem<&TransferBook::deliver>(SystemOrder::Transfers, book_)) {}
 
 FetchHttpClient::~FetchHttpClient() { vx_fetch_stop(this, -1); }
 
