@@ -217,7 +217,7 @@ void Component::invokeRepeating(std::string_view name, double firstDelay, double
 
 void Component::cancelInvoke(std::string_view name) {
     auto& heap = world().invocations_;
-    std::erase_if(heap, [&](const World::Invocation& i) { return i.target.get() == this && i.name == name; });
+    std::erase_if(heap, [&](const World::Invocation& i) { return i.target.get() == this && i.operation->name == name; });
     std::make_heap(heap.begin(), heap.end(), [](const auto& a, const auto& b) {
         return std::tie(a.due, a.seq) > std::tie(b.due, b.seq);
     });
@@ -226,7 +226,7 @@ void Component::cancelInvoke(std::string_view name) {
 int Component::pendingInvokes(std::string_view name) const {
     return static_cast<int>(std::count_if(world().invocations_.begin(), world().invocations_.end(),
                                            [&](const World::Invocation& i) {
-                                               return i.target.get() == this && i.name == name;
+                                               return i.target.get() == this && i.operation->name == name;
                                            }));
 }
 
@@ -506,12 +506,14 @@ void World::runUpdates() {
 }
 
 void World::schedule(Component& c, std::string_view name, double delay, double period) {
+    // Looked up once here, not each time the call comes due.
     const Operations& ops = c.operations();
-    if (std::none_of(ops.begin(), ops.end(), [&](const Operation& op) { return op.name == name; })) {
+    auto op = std::find_if(ops.begin(), ops.end(), [&](const Operation& o) { return o.name == name; });
+    if (op == ops.end()) {
         spdlog::error("{} cannot schedule unknown operation '{}'", c.typeName(), name);
         return;
     }
-    invocations_.push_back({time_ + std::max(delay, 0.0), invocationSeq_++, Handle<Component>(&c), std::string(name), period});
+    invocations_.push_back({time_ + std::max(delay, 0.0), invocationSeq_++, Handle<Component>(&c), &*op, period});
     std::push_heap(invocations_.begin(), invocations_.end(), laterDue<Invocation, Invocation>);
 }
 
@@ -536,7 +538,8 @@ void World::runInvocations() {
             invocations_.push_back(std::move(next));
             std::push_heap(invocations_.begin(), invocations_.end(), laterDue<Invocation, Invocation>);
         }
-        target->callOperation(call.name);
+        makeCurrent();
+        call.operation->call(*target);
     }
     for (auto& call : deferred) {
         invocations_.push_back(std::move(call));

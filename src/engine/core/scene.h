@@ -436,8 +436,8 @@ private:
         double due;
         std::uint64_t seq;
         Handle<Component> target;
-        std::string name;
-        double period;  // 0: once
+        const Operation* operation;  // in the target kind's operation table, a static
+        double period;               // 0: once
     };
     // A component's place in the update loop, and what the loop calls there: the component
     // while its hook is due (started, live, not destroyed), the idle component otherwise.

@@ -1,6 +1,7 @@
 // Engine rules: lifecycle order, scheduling, routines, destruction, handles, child order.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 
 namespace vx {
@@ -238,6 +239,19 @@ TEST_F(SceneTest, CancelByNameRemovesEveryPendingCallOfThatName) {
     frames(120);
     EXPECT_EQ(r.pendingInvokes("Tick"), 0);
     EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](auto& s) { return s.starts_with("r.Tick"); }), 0);
+}
+
+TEST_F(SceneTest, AnUnknownOperationIsRefusedWithALogLineWhenScheduled) {
+    log::init();
+    log::takeRecorded();
+    auto& r = world.create("o").add<Recorder>(journal);
+    r.invoke("Tock", 0.1);
+    r.invokeRepeating("Tock", 0.1, 0.1);
+    const std::string refusal = "[error] Recorder cannot schedule unknown operation 'Tock'";
+    EXPECT_EQ(log::takeRecorded(), (std::vector<std::string>{refusal, refusal}));
+    EXPECT_EQ(r.pendingInvokes("Tock"), 0);
+    frames(30);
+    EXPECT_EQ(log::takeRecorded(), std::vector<std::string>{});
 }
 
 TEST_F(SceneTest, PendingCallsSurviveDeactivationAndEndWithDestruction) {
