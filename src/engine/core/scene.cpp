@@ -338,6 +338,8 @@ GameObject& World::instantiate(const Template& recipe, glm::vec3 position, glm::
 void World::registerComponent(Component& c) {
     c.startAfterFrame_ = frame_;
     components_.push_back(&c);
+    if (c.kind_ >= kinds_.size()) kinds_.resize(c.kind_ + 1);
+    kinds_[c.kind_].push_back(&c);
     if (buildDepth_ > 0) {
         c.held_ = true;
         pendingWake_.push_back(&c);
@@ -608,7 +610,9 @@ void World::runDestroys() {
         if (!destroyedAny) break;
     }
     if (std::exchange(sweepDue_, false)) {
-        std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+        auto destroyed = [](Component* c) { return c->destroyed_; };
+        std::erase_if(components_, destroyed);
+        for (auto& kind : kinds_) std::erase_if(kind, destroyed);
         std::erase_if(updates_, [](const UpdatePlace& u) { return u.owner->destroyed_; });
         for (std::size_t i = 0; i < updates_.size(); ++i) updates_[i].owner->updatePlace_ = i;
         std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });

@@ -379,6 +379,9 @@ public:
     template <class T>
     T* findObjectOfType() const;  // the first active, enabled component of that type
     const std::vector<Component*>& allComponents() const { return components_; }
+    // Those of one final kind, in the same order: a search for one kind need not pass every component.
+    template <class T>
+    const std::vector<Component*>& componentsOf() const;
     std::size_t objectCount() const { return objects_.size(); }
 
     // Time.
@@ -476,6 +479,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order
+    std::vector<std::vector<Component*>> kinds_;        // components_ by kind (a type id), creation order
     std::vector<UpdatePlace> updates_;                   // those with a per-frame hook, creation order
     Component idle_;                                    // its per-frame hook is the empty one
     std::vector<Component*> pendingStart_;
@@ -552,9 +556,22 @@ T* GameObject::getInChildren() const {
 
 template <class T>
 T* World::findObjectOfType() const {
-    for (Component* c : components_)
-        if (T* t = c->as<T>(); t && c->isActiveAndEnabled()) return t;
+    if constexpr (std::is_final_v<T>) {
+        for (Component* c : componentsOf<T>())
+            if (c->isActiveAndEnabled()) return static_cast<T*>(c);
+    } else {
+        for (Component* c : components_)
+            if (T* t = c->as<T>(); t && c->isActiveAndEnabled()) return t;
+    }
     return nullptr;
+}
+
+template <class T>
+const std::vector<Component*>& World::componentsOf() const {
+    static_assert(std::is_final_v<T>, "only a final kind has no others derived from it");
+    static const std::vector<Component*> none;
+    TypeId kind = typeIdOf<T>();
+    return kind < kinds_.size() ? kinds_[kind] : none;
 }
 
 template <class S>

@@ -118,10 +118,9 @@ glm::vec3 Camera::worldToScreenPoint(glm::vec3 world) const {
 }
 
 Camera* Camera::main(World& world) {
-    for (Component* c : world.allComponents())
-        if (auto* camera = c->as<Camera>(); camera && camera->isActiveAndEnabled() &&
-                                                     camera->gameObject().tag == std::string_view("MainCamera"))
-            return camera;
+    for (Component* c : world.componentsOf<Camera>())
+        if (c->isActiveAndEnabled() && c->gameObject().tag == std::string_view("MainCamera"))
+            return static_cast<Camera*>(c);
     return nullptr;
 }
 

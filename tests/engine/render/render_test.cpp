@@ -86,13 +86,23 @@ TEST_F(RenderTest, MainCameraIsTheFirstLiveTaggedOne) {
     world.create("untagged").add<Camera>();
     GameObject& off = world.create("off");
     off.tag = "MainCamera";
-    off.add<Camera>();
+    Camera& offCamera = off.add<Camera>();
     off.setActive(false);
     GameObject& on = world.create("on");
     on.tag = "MainCamera";
     Camera& camera = on.add<Camera>();
+    GameObject& later = world.create("later");
+    later.tag = "MainCamera";
+    Camera& laterCamera = later.add<Camera>();
+    EXPECT_EQ(Camera::main(world), &camera);
+    off.setActive(true);  // live again last, yet made first
+    EXPECT_EQ(Camera::main(world), &offCamera);
+    world.destroy(off);
+    world.step(1.0 / 60);
     EXPECT_EQ(Camera::main(world), &camera);
     on.setActive(false);
+    EXPECT_EQ(Camera::main(world), &laterCamera);
+    later.setActive(false);
     EXPECT_EQ(Camera::main(world), nullptr);
 }
 
