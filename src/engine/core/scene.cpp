@@ -612,7 +612,10 @@ void World::runDestroys() {
     if (std::exchange(sweepDue_, false)) {
         auto destroyed = [](Component* c) { return c->destroyed_; };
         std::erase_if(components_, destroyed);
-        for (auto& kind : kinds_) std::erase_if(kind, destroyed);
+        std::sort(kindsToSweep_.begin(), kindsToSweep_.end());
+        kindsToSweep_.erase(std::unique(kindsToSweep_.begin(), kindsToSweep_.end()), kindsToSweep_.end());
+        for (TypeId kind : kindsToSweep_) std::erase_if(kinds_[kind], destroyed);
+        kindsToSweep_.clear();
         std::erase_if(updates_, [](const UpdatePlace& u) { return u.owner->destroyed_; });
         for (std::size_t i = 0; i < updates_.size(); ++i) updates_[i].owner->updatePlace_ = i;
         std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
@@ -638,6 +641,7 @@ void World::destroyNow(GameObject& root) {
         for (auto& c : o->components_) {
             if (c->awoken_ && !c->destroyed_) c->onDestroy();
             c->destroyed_ = true;
+            kindsToSweep_.push_back(c->kind_);
             placeInUpdates(*c);
         }
     root.transform().detach();

@@ -498,6 +498,7 @@ private:
     long frame_ = 0;
     bool inFrame_ = false;
     bool sweepDue_ = false;  // something was destroyed since the lists were last swept
+    std::vector<TypeId> kindsToSweep_;  // the kinds of what was destroyed since then
     Random random_;
     Input input_;
     InputObserver* inputObserver_ = nullptr;
