@@ -1,12 +1,13 @@
 #include "engine/desktop/area_copy.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include <SDL2/SDL_syswm.h>
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
+
+#include "engine/device/frame_record.h"
 
 namespace vx::desktop {
 
@@ -38,8 +39,7 @@ bool AreaCopy::show(const std::optional<std::vector<glm::ivec4>>& changed, glm::
         // One copy of the box round them all: each copy is a round trip to the X server, and
         // the pixels between the areas are on the back buffer as they are on the window.
         glm::ivec4 box = changed->front();
-        for (const glm::ivec4& area : *changed)
-            box = {std::min(box.x, area.x), std::min(box.y, area.y), std::max(box.z, area.z), std::max(box.w, area.w)};
+        for (const glm::ivec4& area : *changed) box = device::joined(box, area);
         copy(box);
     }
     whole_ = false;
